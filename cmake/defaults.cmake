@@ -1,0 +1,16 @@
+# Compile settings shared by every target of the project.
+add_library(kelo_defaults INTERFACE)
+target_compile_options(kelo_defaults INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+if(KELO_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+# Adds a subdirectory only when it has a CMakeLists.txt, so areas can land one by one.
+function(kelo_add_area dir)
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+    add_subdirectory(${dir})
+  endif()
+endfunction()
