@@ -17,6 +17,8 @@ packages=(
 )
 if [[ "${1:-}" == "--windows" || "${KELO_WINDOWS:-}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
+  # npm fetches the Brotli sources of the Windows build (scripts/fetch-brotli.sh).
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
