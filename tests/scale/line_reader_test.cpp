@@ -19,9 +19,9 @@ using test::Timeout;
 
 struct LinesCase {
   const char* name;
-  friend void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
   std::deque<test::Event> script;
   std::vector<std::optional<std::string>> lines;  // one per read_line; nullopt: it failed
+  friend void PrintTo(const LinesCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class LineReaderTest : public testing::TestWithParam<LinesCase> {};

@@ -27,15 +27,15 @@ using test::Pty;
 const std::string no_answer = "پاسخی از ترازو دریافت نشد";
 constexpr uid_t nobody = 65534;
 
-std::string port_error(std::string_view port, int error) {
+std::string port_error(std::string_view port, int code) {
   std::string text = "پورت ";
-  text.append(port).append(": ").append(std::strerror(error));
+  text.append(port).append(": ").append(std::strerror(code));
   return text;
 }
 
 // Value or error as one printable text, so that a wrong kind of answer shows what came back.
 std::string show(const Outcome<std::string>& got) {
-  if (const auto* error = std::get_if<ErrorText>(&got)) return "error: " + error->text;
+  if (const auto* failure = std::get_if<ErrorText>(&got)) return "error: " + failure->text;
   return "value: " + std::get<std::string>(got);
 }
 std::string value(std::string_view text) {
@@ -47,10 +47,10 @@ std::string error(std::string_view text) {
 
 struct ReadingCase {
   const char* name;
-  friend void PrintTo(const ReadingCase& c, std::ostream* out) { *out << c.name; }
   std::string sent;  // by the scale before the call
   std::uint32_t baud;
   std::string expected;
+  friend void PrintTo(const ReadingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PtyReadingTest : public testing::TestWithParam<ReadingCase> {};
@@ -111,10 +111,10 @@ TEST(PtyScale, AppliesTheLineSettings) {
 
 struct OpenFailureCase {
   const char* name;
-  friend void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
-  std::string port;  // "{pty}" stands for a live pty's name
+  std::string port;  // "{pty}" and "{file}" stand for a live pty and a plain file
   std::uint32_t baud;
   int error;
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PtyOpenFailureTest : public testing::TestWithParam<OpenFailureCase> {};
@@ -231,8 +231,8 @@ std::string as_nobody(Body body) {
 
 struct HeldCase {
   const char* name;
-  friend void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
   bool held;
+  friend void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PtyHeldPortTest : public testing::TestWithParam<HeldCase> {};

@@ -21,10 +21,10 @@ const std::string crlf_x5 = "\r\n\r\n\r\n\r\n\r\n";
 
 struct ReadingCase {
   const char* name;
-  friend void PrintTo(const ReadingCase& c, std::ostream* out) { *out << c.name; }
   std::deque<test::Event> script;
   std::string expected;
   bool is_error;
+  friend void PrintTo(const ReadingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 ReadingCase value(const char* name, std::deque<test::Event> script, std::string expected) {

@@ -12,9 +12,9 @@ namespace {
 
 struct Utf8Case {
   const char* name;
-  friend void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
   std::string bytes;
   bool valid;
+  friend void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
 };
 
 class Utf8Test : public testing::TestWithParam<Utf8Case> {};
@@ -46,9 +46,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TrimCase {
   const char* name;
-  friend void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
   std::string text;
   std::string trimmed;
+  friend void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TrimTest : public testing::TestWithParam<TrimCase> {};
