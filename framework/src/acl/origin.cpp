@@ -44,11 +44,8 @@ bool plain_is_local(std::string_view url, const AppOrigin& origin) {
 
 bool is_local(std::string_view url, const AppOrigin& origin) {
   constexpr std::string_view blob = "blob:";
-  if (url.substr(0, blob.size()) == blob) {
-    const std::string_view inner = url.substr(blob.size());
-    if (inner.substr(0, blob.size()) == blob) return false;
-    return plain_is_local(inner, origin);
-  }
+  // One level only: "blob:blob:..." has the inner scheme "blob", never ours.
+  if (url.substr(0, blob.size()) == blob) return plain_is_local(url.substr(blob.size()), origin);
   return plain_is_local(url, origin);
 }
 
