@@ -177,19 +177,26 @@ TEST(NetworkPrint, Ipv6Loopback) {
   ::close(fd);
 }
 
-// In a network namespace of our own, port 9100 of loopback is ours alone.
-int print_to_default_port_in_private_namespace() {
+// Brings loopback up in a network namespace of our own, where port 9100 is ours alone.
+bool enter_private_network() {
   const int flags = ::geteuid() == 0 ? CLONE_NEWNET : (CLONE_NEWUSER | CLONE_NEWNET);
-  if (::unshare(flags) != 0) return 77;
+  if (::unshare(flags) != 0) return false;
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   ifreq ifr{};
   std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  if (::ioctl(s, SIOCGIFFLAGS, &ifr) != 0) return 77;
+  bool up = ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0;
   ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP);
-  if (::ioctl(s, SIOCSIFFLAGS, &ifr) != 0) return 77;
+  up = up && ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
   ::close(s);
+  return up;
+}
+
+// Exit status: 0 delivered, 77 port 9100 not to be had, 3 print failed, 4 wrong bytes.
+int print_to_default_port() {
+  // Without a namespace, the machine's loopback serves when nobody holds 9100 there.
+  enter_private_network();
   Listener listener(9100);
-  if (!listener.ok()) return 2;
+  if (!listener.ok()) return 77;
   const auto data = every_byte_value();
   // Small enough for the socket buffers: the print completes before anyone accepts.
   if (!error_of(print_raw("network", "127.0.0.1", data)).empty()) return 3;
@@ -204,12 +211,12 @@ int print_to_default_port_in_private_namespace() {
 TEST(NetworkPrint, AddressWithoutPortGoesToPort9100) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) ::_exit(print_to_default_port_in_private_namespace());
+  if (child == 0) ::_exit(print_to_default_port());
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private network namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: port busy, 3: print failed, 4: wrong bytes";
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "port 9100 of loopback is busy";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: print failed, 4: wrong bytes";
 }
 
 }  // namespace
