@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "commands.hpp"
 #include "recording_bodies.hpp"
 
 namespace kelo::test {
@@ -470,25 +469,6 @@ TEST(Dispatch, AnswersAreCompactJsonOfTheSuccessValue) {
   recorder.printers.clear();
   list = run(recorder.bodies(), "list_printers", "{}");
   EXPECT_EQ(list.answers.at(0).payload, "[]");
-}
-
-TEST(Dispatch, ABodyNotWiredMakesItsCommandUnknown) {
-  Recorder recorder;
-  CommandBodies bodies = recorder.bodies();
-  bodies.read_scale = nullptr;
-  const Dispatched out = run(bodies, "read_scale", R"({"port":"p","baud":1})");
-  EXPECT_FALSE(out.handled);
-  EXPECT_TRUE(out.answers.empty());
-}
-
-TEST(Dispatch, ScaleIsUnreachableFromTheAppHandlerUntilItsBodyIsBuilt) {
-#ifndef KELO_HAVE_SCALE
-  fw::InvokeRequest request{"read_scale", fw::BodyKind::json, R"({"port":"p","baud":1})",
-                            [](fw::InvokeAnswer) { ADD_FAILURE() << "answered"; }};
-  EXPECT_FALSE(dispatch_app_command(request));
-#else
-  GTEST_SKIP() << "the scale body is wired";
-#endif
 }
 
 }  // namespace

@@ -7,8 +7,4 @@ add_library(kelo_commands STATIC
 target_include_directories(kelo_commands PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kelo_commands
   PUBLIC fw_headers kelo_printers nlohmann_json::nlohmann_json
-  PRIVATE kelo_defaults)
-if(TARGET kelo_scale)
-  target_link_libraries(kelo_commands PRIVATE kelo_scale)
-  target_compile_definitions(kelo_commands PUBLIC KELO_HAVE_SCALE)
-endif()
+  PRIVATE kelo_scale kelo_defaults)

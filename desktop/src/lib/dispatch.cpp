@@ -22,12 +22,12 @@ std::string json_string(const std::string& text) {
 
 bool dispatch_command(fw::InvokeRequest& request, const CommandBodies& bodies) {
   const std::string_view name = request.command;
-  if (name == "list_printers" && bodies.list_printers) {
+  if (name == "list_printers") {
     request.respond(answer(bodies.list_printers(),
                            [](const std::vector<PrinterInfo>& list) { return to_json(list); }));
     return true;
   }
-  if (name == "print_raw" && bodies.print_raw) {
+  if (name == "print_raw") {
     auto args = decode_print_raw_args(request.kind, request.body);
     if (auto* error = std::get_if<ErrorText>(&args)) {
       request.respond(fw::answer_error(std::move(error->text)));
@@ -38,7 +38,7 @@ bool dispatch_command(fw::InvokeRequest& request, const CommandBodies& bodies) {
                            [](std::monostate) { return std::string("null"); }));
     return true;
   }
-  if (name == "read_scale" && bodies.read_scale) {
+  if (name == "read_scale") {
     auto args = decode_read_scale_args(request.kind, request.body);
     if (auto* error = std::get_if<ErrorText>(&args)) {
       request.respond(fw::answer_error(std::move(error->text)));

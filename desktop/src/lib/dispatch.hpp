@@ -7,7 +7,7 @@
 
 namespace kelo {
 
-// True, after answering, for a command whose body is present; false, unanswered, otherwise.
+// True, after answering, for one of the three names; false, unanswered, for any other.
 // The body runs synchronously on the calling thread, only when every argument decoded.
 bool dispatch_command(fw::InvokeRequest& request, const CommandBodies& bodies);
 
