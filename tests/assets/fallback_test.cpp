@@ -7,7 +7,7 @@
 
 #include "framework/asset_table.hpp"
 #include "framework/assets.hpp"
-#include "table_builder.hpp"
+#include "in_memory.hpp"
 #include "test_util.hpp"
 
 namespace {
@@ -15,37 +15,18 @@ namespace {
 using kelo_test::bytes;
 using kelo_test::text;
 
-// An asset table held in memory, laid out as the generated one is.
-struct OwnedTable {
-  assetgen::Table gen;
-  std::vector<fw::AssetEntry> slots;
-  std::vector<fw::AssetStream> streams;
-  std::vector<std::uint8_t> blob;
-  std::vector<std::string_view> hashes;
-  fw::AssetTable table{};
-};
-
 using Damage = std::function<void(assetgen::Stream&)>;
 
-std::unique_ptr<OwnedTable> make_table(
+std::unique_ptr<assetgen::InMemoryTable> make_table(
     const std::vector<std::pair<std::string, std::string>>& files, const std::string& damaged_key,
     const Damage& damage) {
   std::vector<assetgen::InputFile> in;
   for (const auto& [key, content] : files) in.push_back({key, bytes(content)});
-  auto t = std::make_unique<OwnedTable>();
-  t->gen = assetgen::build_table(std::move(in), 2);
-  for (const auto& s : t->gen.slots) {
-    if (s.key == damaged_key) damage(t->gen.streams[s.stream]);
+  assetgen::Table built = assetgen::build_table(std::move(in), 2);
+  for (const auto& s : built.slots) {
+    if (s.key == damaged_key) damage(built.streams[s.stream]);
   }
-  for (const auto& s : t->gen.slots) t->slots.push_back({s.key, s.stream});
-  for (const auto& s : t->gen.streams) {
-    t->streams.push_back({static_cast<std::uint32_t>(t->blob.size()),
-                          static_cast<std::uint32_t>(s.compressed.size()), s.decoded_size});
-    t->blob.insert(t->blob.end(), s.compressed.begin(), s.compressed.end());
-  }
-  for (const auto& h : t->gen.script_hashes) t->hashes.push_back(h);
-  t->table = {t->gen.hash_key, t->gen.displacements, t->slots, t->streams, t->blob, t->hashes, {}};
-  return t;
+  return assetgen::in_memory(std::move(built));
 }
 
 const std::vector<std::pair<std::string, std::string>> kFiles = {

@@ -61,6 +61,24 @@ TEST(EmbeddedTable, IdenticalFilesShareOneStream) {
   EXPECT_EQ(t.streams.size(), t.slots.size() - 2);
 }
 
+TEST(EmbeddedTable, MarksStreamsThatAreValidUtf8) {
+  const fw::AssetTable& t = generated::fixture;
+  struct Case {
+    std::string_view key;
+    bool valid;
+  };
+  const Case cases[] = {{"/index.html", true},
+                        {"/broken/index.html", false},
+                        {"/broken/index.txt", false},
+                        {"/x/rates/index.html", true}};
+  for (const Case& c : cases) {
+    const auto it = std::find_if(t.slots.begin(), t.slots.end(),
+                                 [&](const fw::AssetEntry& e) { return e.key == c.key; });
+    ASSERT_NE(it, t.slots.end()) << c.key;
+    EXPECT_EQ((t.streams[it->stream].flags & fw::AssetStream::kValidUtf8) != 0, c.valid) << c.key;
+  }
+}
+
 TEST(EmbeddedTable, StreamsDeclareA22BitWindow) {
   const fw::AssetTable& t = generated::fixture;
   for (const auto& s : t.streams) {

@@ -107,7 +107,8 @@ Outputs emit(const Table& table, const std::string& symbol, const std::string& h
     std::uint32_t offset = 0;
     for (const Stream& s : table.streams) {
       const auto stored = static_cast<std::uint32_t>(s.compressed.size());
-      c += "    {" + u32(offset) + ", " + u32(stored) + ", " + u32(s.decoded_size) + "},\n";
+      c += "    {" + u32(offset) + ", " + u32(stored) + ", " + u32(s.decoded_size) + ", " +
+           u32(s.flags) + "},\n";
       offset += stored;
     }
     c += "};\n\n";

@@ -10,6 +10,7 @@
 
 #include "error.hpp"
 #include "perfect_hash.hpp"
+#include "utf8.hpp"
 
 namespace assetgen {
 
@@ -160,6 +161,8 @@ Table build_table(std::vector<InputFile> files, unsigned jobs) {
         const auto& bytes = files[first_file[s]].bytes;
         table.streams[s].compressed = compress(bytes);
         table.streams[s].decoded_size = static_cast<std::uint32_t>(bytes.size());
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        table.streams[s].flags = fw::assets::utf8_valid(text) ? fw::AssetStream::kValidUtf8 : 0;
       } catch (const std::exception&) {
         failed = true;
       }

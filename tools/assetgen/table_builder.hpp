@@ -19,6 +19,7 @@ struct InputFile {
 struct Stream {
   std::vector<std::uint8_t> compressed;
   std::uint32_t decoded_size = 0;
+  std::uint32_t flags = 0;  // fw::AssetStream flags
 };
 
 struct Slot {

@@ -11,9 +11,13 @@ namespace fw {
 
 // One Brotli stream inside the table's blob.
 struct AssetStream {
+  // The generator checked the decoded bytes once, so serving a page need not scan them again.
+  static constexpr std::uint32_t kValidUtf8 = 1;
+
   std::uint32_t offset;        // into AssetTable::blob
   std::uint32_t stored_size;   // compressed bytes
   std::uint32_t decoded_size;  // bytes once decompressed
+  std::uint32_t flags;         // kValidUtf8
 };
 
 // An entry sits at its perfect-hash slot; several entries may share one stream.

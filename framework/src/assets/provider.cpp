@@ -1,19 +1,12 @@
 #include "brotli_decode.hpp"
+#include "entry_decode.hpp"
 #include "framework/asset_table.hpp"
 #include "framework/assets.hpp"
-#include "perfect_hash.hpp"
+#include "lookup.hpp"
 
 namespace fw {
 
 namespace {
-
-const AssetEntry* find_entry(const AssetTable& t, std::string_view key) noexcept {
-  if (t.slots.empty() || t.displacements.empty()) return nullptr;
-  const assets::KeyHash h = assets::key_hash(t.hash_key, key);
-  const AssetDisplacement d = t.displacements[assets::bucket_of(h, t.displacements.size())];
-  const AssetEntry& e = t.slots[assets::slot_of(h, d, t.slots.size())];
-  return e.key == key ? &e : nullptr;
-}
 
 // A stream reference that points outside the blob is treated like a corrupt stream.
 std::optional<std::span<const std::uint8_t>> stored_bytes(const AssetTable& t,
@@ -26,12 +19,25 @@ std::optional<std::span<const std::uint8_t>> stored_bytes(const AssetTable& t,
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> AssetProvider::get(std::string_view key) const {
-  const AssetEntry* e = find_entry(*table_, key);
+namespace assets {
+
+std::optional<DecodedAsset> decode_entry(const AssetTable& table, std::string_view key) {
+  const AssetEntry* e = find_entry(table, key);
   if (e == nullptr) return std::nullopt;
-  const auto stored = stored_bytes(*table_, *e);
+  const auto stored = stored_bytes(table, *e);
   if (!stored) return std::nullopt;
-  return assets::decode_exact(*stored, table_->streams[e->stream].decoded_size);
+  const AssetStream& s = table.streams[e->stream];
+  auto bytes = decode_exact(*stored, s.decoded_size);
+  if (!bytes) return std::nullopt;
+  return DecodedAsset{std::move(*bytes), s.flags};
+}
+
+}  // namespace assets
+
+std::optional<std::vector<std::uint8_t>> AssetProvider::get(std::string_view key) const {
+  auto decoded = assets::decode_entry(*table_, key);
+  if (!decoded) return std::nullopt;
+  return std::move(decoded->bytes);
 }
 
 void AssetProvider::iterate(

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "entry_decode.hpp"
+#include "framework/asset_table.hpp"
 #include "framework/assets.hpp"
 #include "resolve.hpp"
 #include "sniff.hpp"
@@ -25,10 +27,12 @@ AssetResponse serve_asset(const AssetProvider& assets, std::string_view uri,
   AssetResponse response;
   response.allow_origin = std::string(origin);
   for (const std::string& key : assets::candidate_keys(path)) {
-    auto bytes = assets.get(key);
-    if (!bytes) continue;
+    auto decoded = assets::decode_entry(assets.table(), key);
+    if (!decoded) continue;
+    std::vector<std::uint8_t>* bytes = &decoded->bytes;
     // Pages are served as text; invalid UTF-8 in one becomes U+FFFD.
-    if (ends_with(key, ".html") && !assets::utf8_valid(as_text(*bytes))) {
+    const bool checked = (decoded->flags & AssetStream::kValidUtf8) != 0;
+    if (ends_with(key, ".html") && !checked && !assets::utf8_valid(as_text(*bytes))) {
       const std::string text = assets::utf8_lossy(as_text(*bytes));
       bytes->assign(text.begin(), text.end());
     }

@@ -52,16 +52,26 @@ bool ascii_block(std::string_view s, std::size_t i) noexcept {
 }  // namespace
 
 bool utf8_valid(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
   std::size_t i = 0;
-  while (i < s.size()) {
-    if (i + 8 <= s.size() && ascii_block(s, i)) {
-      i += 8;
+  while (i < n) {
+    if (i + 16 <= n && ascii_block(s, i) && ascii_block(s, i + 8)) {
+      i += 16;
       continue;
     }
-    std::size_t bad = 0;
-    const std::size_t len = sequence_at(s, i, bad);
-    if (len == 0) return false;
-    i += len;
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF) {  // the common case for Persian text
+      if (i + 1 >= n || (p[i + 1] & 0xC0) != 0x80) return false;
+      i += 2;
+    } else {
+      std::size_t bad = 0;
+      const std::size_t len = sequence_at(s, i, bad);
+      if (len == 0) return false;
+      i += len;
+    }
   }
   return true;
 }
