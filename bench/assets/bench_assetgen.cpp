@@ -42,6 +42,13 @@ void run_generator(benchmark::State& state, unsigned jobs) {
   o.blob = out / "bench.bin";
   o.jobs = jobs;
   for (auto _ : state) assetgen::generate(o);
+  std::size_t bytes = 0, files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(o.dir)) {
+    if (e.is_regular_file()) bytes += e.file_size(), ++files;
+  }
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["MB_in"] = static_cast<double>(bytes) / 1e6;
+  state.counters["MB_out"] = static_cast<double>(fs::file_size(o.blob)) / 1e6;
 }
 
 unsigned cores() {

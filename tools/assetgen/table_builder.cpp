@@ -153,10 +153,17 @@ Table build_table(std::vector<InputFile> files, unsigned jobs) {
   std::sort(table.script_hashes.begin(), table.script_hashes.end());
 
   table.streams.resize(first_file.size());
+  // Largest first, so one big script does not finish alone at the end.
+  std::vector<std::size_t> queue(first_file.size());
+  for (std::size_t s = 0; s < queue.size(); ++s) queue[s] = s;
+  std::stable_sort(queue.begin(), queue.end(), [&](std::size_t a, std::size_t b) {
+    return files[first_file[a]].bytes.size() > files[first_file[b]].bytes.size();
+  });
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false};
   auto worker = [&] {
-    for (std::size_t s; (s = next.fetch_add(1)) < first_file.size();) {
+    for (std::size_t q; (q = next.fetch_add(1)) < queue.size();) {
+      const std::size_t s = queue[q];
       try {
         const auto& bytes = files[first_file[s]].bytes;
         table.streams[s].compressed = compress(bytes);

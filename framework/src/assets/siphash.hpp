@@ -1,7 +1,10 @@
 #pragma once
 // SipHash with selectable round counts; the asset index uses SipHash-1-3.
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <cstdint>
 #include <string_view>
 
@@ -49,8 +52,12 @@ constexpr std::uint64_t siphash(std::uint64_t k0, std::uint64_t k1,
   };
   for (std::size_t i = 0; i < whole; i += 8) {
     std::uint64_t m = 0;
-    for (int j = 7; j >= 0; --j) {
-      m = (m << 8) | static_cast<unsigned char>(data[i + static_cast<std::size_t>(j)]);
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+      std::memcpy(&m, data.data() + i, 8);
+    } else {
+      for (int j = 7; j >= 0; --j) {
+        m = (m << 8) | static_cast<unsigned char>(data[i + static_cast<std::size_t>(j)]);
+      }
     }
     compress(m);
   }
