@@ -1,6 +1,7 @@
 #pragma once
 // The embedded asset table and its serving through the private scheme.
-// The layout of AssetTable is written by tools/assetgen; nothing else builds one.
+// The layout of AssetTable is in framework/asset_table.hpp; tools/assetgen writes one per
+// embedded directory (see fw_embed_assets in cmake/assets.cmake).
 
 #include <cstddef>
 #include <cstdint>
