@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -127,6 +129,7 @@ bool lists(const std::string& name) {
 struct StopCase {
   const char* name;
   int signal;
+  friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SchedulerStopped : public testing::TestWithParam<StopCase> {};
@@ -224,6 +227,54 @@ TEST(SharedQueue, TwoProcessesPrintingAtOnceDeliverTwoWholeJobs) {
       << "each job arrives whole and apart: " << got[0].size() << " and " << got[1].size()
       << " bytes";
   cups.cancel_all_jobs();
+}
+
+}  // namespace
+}  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+// Bytes cupsd has taken into a request file of its own so far.
+std::uintmax_t spooled(const std::string& dir) {
+  std::uintmax_t most = 0;
+  std::error_code ignored;
+  for (const char* sub : {"/tmp", "/spool"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir + sub, ignored)) {
+      if (entry.is_regular_file(ignored)) most = std::max(most, entry.file_size(ignored));
+    }
+  }
+  return most;
+}
+
+TEST(SchedulerKilled, WhileTakingTheDocumentTheCallEndsInTheSpoolerForm) {
+  // The default action, so that a SIGPIPE escaping the write ends this test in a crash.
+  struct sigaction default_action {
+  }, previous{};
+  default_action.sa_handler = SIG_DFL;
+  ::sigemptyset(&default_action.sa_mask);
+  ::sigaction(SIGPIPE, &default_action, &previous);
+  CupsSandbox cups;
+  if (!cups.running()) GTEST_SKIP() << "cupsd could not be started";
+  ::setenv("CUPS_SERVER", cups.socket().c_str(), 1);
+  Listener printer;
+  ASSERT_TRUE(printer.ok());
+  const std::string name = queue("killed_mid_job");
+  ASSERT_TRUE(cups.add_raw_queue(name, printer.port()));
+  const auto data = job_bytes(256 << 20, 3);
+  const int before = open_descriptors();
+  std::string error = "not ended";
+  std::thread worker([&] { error = error_of(print_raw("usb", name, data)); });
+  const std::string dir = directory_of(cups.socket());
+  for (int i = 0; i < 60000 && spooled(dir) < (1u << 20); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool stopped = stop_scheduler(cups, SIGKILL);
+  worker.join();
+  ASSERT_TRUE(stopped);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_TRUE(std::regex_match(error, std::regex(R"(.+ \(0x[0-9A-F]{8}\))"))) << error;
+  EXPECT_EQ(open_descriptors(), before) << descriptor_list();
 }
 
 }  // namespace
