@@ -1,11 +1,10 @@
-// The spooler road when the scheduler stops between calls, and when two processes print to one
-// queue at once.
+// The spooler road when the scheduler stops between calls or dies while taking a document, and
+// when two processes print to one queue at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -228,12 +227,6 @@ TEST(SharedQueue, TwoProcessesPrintingAtOnceDeliverTwoWholeJobs) {
       << " bytes";
   cups.cancel_all_jobs();
 }
-
-}  // namespace
-}  // namespace kelo::test
-
-namespace kelo::test {
-namespace {
 
 // Bytes cupsd has taken into a request file of its own so far.
 std::uintmax_t spooled(const std::string& dir) {
