@@ -62,7 +62,7 @@ class PathModule : public ipc::Module {
       std::vector<std::string> parts{*base};
       if (rule->per_app) parts.push_back(id_);
       if (!rule->tail.empty()) parts.emplace_back(rule->tail);
-      if (**sub != "") parts.push_back(**sub);
+      if (*sub && !(*sub)->empty()) parts.push_back(**sub);
       ok(resolve_paths(parts, host_.current_directory()));
       return true;
     }

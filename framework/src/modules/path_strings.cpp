@@ -42,7 +42,7 @@ std::string normalize_path(std::string_view path) {
     if (i) out += '/';
     out += segments[i];
   }
-  if (out.empty()) return absolute ? "/" : ".";
+  if (out.empty()) out.push_back(absolute ? '/' : '.');
   if (trailing && out != "/") out += '/';
   return out;
 }
