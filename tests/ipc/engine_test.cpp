@@ -57,7 +57,8 @@ Reports run_page(const std::string& page, int* exit_code) {
   const std::string cmd =
       "env DISPLAY=" + display +
       " DBUS_SESSION_BUS_ADDRESS=disabled: NO_AT_BRIDGE=1 XDG_DATA_HOME=" + home +
-      " XDG_CACHE_HOME=" + home + " XDG_CONFIG_HOME=" + home + " " + IPC_HARNESS + " " + page +
+      " XDG_CACHE_HOME=" + home + " XDG_CONFIG_HOME=" + home +
+      " LSAN_OPTIONS=suppressions=" + LSAN_SUPPRESSIONS + " " + IPC_HARNESS + " " + page +
       " 2>/dev/null";
   Reports out;
   FILE* p = popen(cmd.c_str(), "r");
