@@ -203,10 +203,9 @@ int main(int argc, char** argv) {
   setup.origin = {"kelo", "localhost", ""};
   setup.app = {"KeloVivid", "1.0.0", "ir.kelo.vivid.app"};
   setup.app_handler = app_handler;
-  // The permission check's own cost is measured with the tables; here every call passes.
-  setup.check = [](std::string_view, const fw::acl::CallSite&) -> std::optional<std::string> {
-    return std::nullopt;
-  };
+  // The shell's own tables: every call pays the real check.
+  static const fw::acl::Tables tables = fw::acl::build_tables();
+  setup.tables = &tables;
   fw::ipc::install_channel(view, std::move(setup));
   webkit_web_view_load_uri(view, "kelo://localhost/bench.html");
   gtk_widget_show_all(window);

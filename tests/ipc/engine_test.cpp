@@ -147,6 +147,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"list_printers", refused("list_printers")},
                   {"echo", refused("echo")}},
                  {}},
+        // A page that is leaving, or that the host is replacing with the shell's own page, stays
+        // remote until the new page is the one showing.
+        PageCase{"leave",
+                 {{"global", "object"},
+                  {"first", refused("echo")},
+                  {"arrived", "ok:{\"from\":\"slow\"}"}},
+                 {"echo"}},
+        PageCase{"taken",
+                 {{"global", "object"},
+                  {"first", refused("echo")},
+                  {"arrived", "ok:{\"from\":\"slow\"}"}},
+                 {"echo"}},
         // A cross-origin frame reaches neither the bridge nor the top document.
         PageCase{"iframe",
                  {{"frame",

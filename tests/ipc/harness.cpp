@@ -30,8 +30,17 @@ std::string page_html(std::string_view name) {
   return {};
 }
 
+// The slow page is answered only once the page before it, still showing, has had an answer to a
+// call made after it began to leave.
+WebKitURISchemeRequest* slow_request = nullptr;
+bool old_page_refused = false;
+
 void serve_scheme(WebKitURISchemeRequest* request, gpointer) {
   std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path == "/slow.html" && !old_page_refused && !slow_request) {
+    slow_request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+    return;
+  }
   std::string name = path.substr(path.rfind('/') + 1);
   if (auto dot = name.rfind(".html"); dot != std::string::npos) name.resize(dot);
   std::string html = page_html(name);
@@ -63,6 +72,8 @@ gboolean serve_http(GThreadedSocketService*, GSocketConnection* conn, GObject*, 
     body = harness::frame_page;
   } else if (head.rfind("GET /remote.html", 0) == 0) {
     body = page_html("remote");
+  } else if (head.rfind("GET /leave.html", 0) == 0) {
+    body = page_html("leave");
   }
   const std::string status = body.empty() ? "404 Not Found" : "200 OK";
   const std::string reply = "HTTP/1.1 " + status +
@@ -72,11 +83,23 @@ gboolean serve_http(GThreadedSocketService*, GSocketConnection* conn, GObject*, 
   return TRUE;
 }
 
-void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+void on_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  // "taken": the host itself loads the shell's page while the remote one is still showing.
+  if (std::strcmp(text, "global=object") == 0 &&
+      g_str_has_suffix(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)), "?stay"))
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "kelo://localhost/slow.html");
   std::printf("R %s\n", text);
   std::fflush(stdout);
   const bool done = std::strcmp(text, "done=1") == 0;
+  if (g_str_has_prefix(text, "first=") || g_str_has_prefix(text, "passed="))
+    old_page_refused = true;
+  if (old_page_refused && slow_request) {
+    WebKitURISchemeRequest* r = slow_request;
+    slow_request = nullptr;
+    serve_scheme(r, nullptr);
+    g_object_unref(r);
+  }
   g_free(text);
   if (done) gtk_main_quit();
 }
@@ -163,7 +186,7 @@ int main(int argc, char** argv) {
 
   WebKitUserContentManager* ucm = webkit_web_view_get_user_content_manager(view);
   webkit_user_content_manager_register_script_message_handler(ucm, "keloTest");
-  g_signal_connect(ucm, "script-message-received::keloTest", G_CALLBACK(on_report), nullptr);
+  g_signal_connect(ucm, "script-message-received::keloTest", G_CALLBACK(on_report), view);
   if (page == "forged") {
     WebKitUserScript* forger = webkit_user_script_new_for_world(
         std::string(harness::forger_script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -172,7 +195,6 @@ int main(int argc, char** argv) {
     webkit_user_script_unref(forger);
   }
 
-  static const fw::acl::Tables* tables = nullptr;
   fw::ipc::ChannelSetup setup;
   setup.window_label = "main";
   setup.webview_label = "main";
@@ -181,26 +203,15 @@ int main(int argc, char** argv) {
   setup.plugins = {"process", "updater"};
   setup.plugin_settings = {{"updater", {{"endpoints", nlohmann::json::array()}, {"pubkey", ""}}}};
   setup.app_handler = app_handler;
-#ifdef HARNESS_HAVE_ACL
-  static const fw::acl::Tables built = fw::acl::build_tables();
-  tables = &built;
-  setup.tables = tables;
-#else
-  // Until the permission tables land: local pages pass, every other page is refused.
-  setup.check = [](std::string_view command,
-                   const fw::acl::CallSite& site) -> std::optional<std::string> {
-    const bool local = site.url.rfind("kelo://localhost/", 0) == 0;
-    const bool denied = command == "plugin:process|exit" || command == "plugin:window|set_title";
-    if (local && site.window_label == "main" && !denied) return std::nullopt;
-    return "Command " + std::string(command) + " not allowed by ACL";
-  };
-#endif
-  (void)tables;
+  // The tables compiled from the shell's grant, as the shell's own window has them.
+  static const fw::acl::Tables tables = fw::acl::build_tables();
+  setup.tables = &tables;
   fw::ipc::install_channel(view, std::move(setup));
 
-  const std::string uri = page == "remote"
-                              ? "http://127.0.0.1:" + std::to_string(http_port) + "/remote.html"
-                              : "kelo://localhost/" + page + ".html";
+  const std::string http_root = "http://127.0.0.1:" + std::to_string(http_port) + "/";
+  const std::string uri = page == "remote" || page == "leave" ? http_root + page + ".html"
+                          : page == "taken"                   ? http_root + "leave.html?stay"
+                                            : "kelo://localhost/" + page + ".html";
   webkit_web_view_load_uri(view, uri.c_str());
   gtk_widget_show_all(window);
   g_timeout_add_seconds(60, give_up, nullptr);

@@ -45,6 +45,29 @@ inline constexpr Page pages[] = {
   done();
 })();
 )JS"},
+    // Leaves for the shell's own page, which is answered only after this page, still showing,
+    // has been refused a call.
+    {"leave", R"JS(
+(async () => {
+  report('global', typeof K);
+  // The page leaves by itself, or the harness takes the view to the shell's page.
+  if (location.search !== '?stay') location.href = 'kelo://localhost/slow.html';
+  let refused = 0, passed = 0;
+  for (;;) {
+    const r = await outcome(K.invoke('echo', { from: 'remote' }));
+    if (r.indexOf('not allowed by ACL') >= 0) refused++; else passed++;
+    if (refused === 1) report('first', r);
+    if (passed === 1) report('passed', r);
+    await new Promise((resolve) => setTimeout(resolve, 1));
+  }
+})();
+)JS"},
+    {"slow", R"JS(
+(async () => {
+  report('arrived', await outcome(K.invoke('echo', { from: 'slow' })));
+  done();
+})();
+)JS"},
     {"iframe", R"JS(
 (async () => {
   let delivered = 0;

@@ -51,6 +51,9 @@ struct Channel {
   gulong load_handler = 0;
   ChannelSetup setup;
   std::unique_ptr<Router> router;
+  // The URL of the document that is showing. The view's own URI moves to a new address as soon
+  // as the host starts loading it, while the old document can still call.
+  std::string committed_uri;
 
   ~Channel() {
     runtime().host.remove(view);
@@ -103,8 +106,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     pending->answer(answer_error(std::string(malformed_text)));
     return TRUE;
   }
-  const gchar* uri = webkit_web_view_get_uri(ch->view);
-  const acl::CallSite site{ch->setup.window_label, ch->setup.webview_label, uri ? uri : ""};
+  const acl::CallSite site{ch->setup.window_label, ch->setup.webview_label, ch->committed_uri};
   InvokeRequest request;
   request.command = m.command;
   request.kind = m.kind;
@@ -114,15 +116,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* ch = static_cast<Channel*>(data);
-  if (event == WEBKIT_LOAD_COMMITTED && runtime().modules.events)
-    runtime().modules.events->forget_webview(ch->setup.webview_label);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const gchar* uri = webkit_web_view_get_uri(view);
+  ch->committed_uri = uri ? uri : "";
+  if (runtime().modules.events) runtime().modules.events->forget_webview(ch->setup.webview_label);
 }
 
 CheckFn make_check(const ChannelSetup& setup) {
   if (setup.check) return setup.check;
-#ifdef FW_HAVE_ACL
   if (setup.tables) {
     const acl::Tables* tables = setup.tables;
     const acl::AppOrigin origin = setup.origin;
@@ -130,7 +133,6 @@ CheckFn make_check(const ChannelSetup& setup) {
       return acl::check(*tables, command, site, origin);
     };
   }
-#endif
   return {};  // the router refuses everything without a check
 }
 
