@@ -159,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"first", refused("echo")},
                   {"arrived", "ok:{\"from\":\"slow\"}"}},
                  {"echo"}},
+        // Restart starts the program anew with the same arguments and ends this process.
+        PageCase{"restart",
+                 {{"first", "kelo://localhost/restart.html"},
+                  {"again", "1 kelo://localhost/restart.html"}},
+                 {}},
         // A cross-origin frame reaches neither the bridge nor the top document.
         PageCase{"iframe",
                  {{"frame",

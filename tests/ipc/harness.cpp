@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +16,7 @@
 namespace {
 
 guint16 http_port = 0;
+int generation = 0;  // how many restarts led to this process
 int order_seen = 0;
 
 std::string page_html(std::string_view name) {
@@ -24,6 +26,8 @@ std::string page_html(std::string_view name) {
     const std::string port = std::to_string(http_port);
     for (auto at = script.find("@PORT@"); at != std::string::npos; at = script.find("@PORT@"))
       script.replace(at, 6, port);
+    for (auto at = script.find("@GEN@"); at != std::string::npos; at = script.find("@GEN@"))
+      script.replace(at, 5, std::to_string(generation));
     return "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><script>" +
            std::string(harness::common_script) + script + "</script></body></html>";
   }
@@ -157,6 +161,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string page = argv[1];
+  // A restart starts this program anew with the same arguments; the environment tells it apart.
+  if (const char* g = std::getenv("KELO_HARNESS_GENERATION")) generation = std::atoi(g);
+  setenv("KELO_HARNESS_GENERATION", std::to_string(generation + 1).c_str(), 1);
   gtk_init(&argc, &argv);
 
   GSocketService* http = g_threaded_socket_service_new(4);

@@ -68,6 +68,17 @@ inline constexpr Page pages[] = {
   done();
 })();
 )JS"},
+    {"restart", R"JS(
+(async () => {
+  if (@GEN@ === 0) {
+    report('first', String(location.href));
+    K.invoke('plugin:process|restart', {});
+    return;
+  }
+  report('again', String(@GEN@) + ' ' + location.href);
+  done();
+})();
+)JS"},
     {"iframe", R"JS(
 (async () => {
   let delivered = 0;
