@@ -137,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
              {"nope", "err:Command nope not found"},
              {"inner_size", "number,number"},
              {"echo", "ok:{\"a\":\"کلو\",\"b\":[1,2]}"},
-             {"path", "ok:\"b/c.txt\""}},
-            {"nope", "echo"}},
+             {"path", "ok:\"b/c.txt\""},
+             // A handler that takes a call and never answers still ends the page's wait.
+             {"forget", "err:Command forget gave no answer"}},
+            {"nope", "echo", "forget"}},
         // A page of another origin in the same view has the bridge but every call is refused.
         PageCase{"remote",
                  {{"global", "object"},

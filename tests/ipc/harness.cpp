@@ -122,6 +122,7 @@ bool app_handler(fw::InvokeRequest& req) {
     req.respond(fw::answer_ok(std::string(req.body)));
     return true;
   }
+  if (req.command == "forget") return true;  // takes the call and never answers
   if (req.command == "order") {
     auto args = nlohmann::json::parse(req.body, nullptr, false);
     ++order_seen;

@@ -34,6 +34,7 @@ inline constexpr Page pages[] = {
   report('inner_size', typeof size.width + ',' + typeof size.height);
   report('echo', await outcome(K.invoke('echo', { a: 'کلو', b: [1, 2] })));
   report('path', await outcome(K.invoke('plugin:path|join', { paths: ['a', '../b', 'c.txt'] })));
+  report('forget', await outcome(K.invoke('forget', {})));
   done();
 })();
 )JS"},

@@ -65,14 +65,20 @@ struct Channel {
 };
 
 // One pending answer: the reply and the message's own value, whose context builds the answer.
+// A handler that takes a call and lets go of it unanswered still answers, so the page never
+// waits for ever.
 struct Pending {
   WebKitScriptMessageReply* reply;
   JSCValue* value;
+  std::string command;
   bool answered = false;
 
-  Pending(WebKitScriptMessageReply* r, JSCValue* v)
-      : reply(webkit_script_message_reply_ref(r)), value(JSC_VALUE(g_object_ref(v))) {}
+  Pending(WebKitScriptMessageReply* r, JSCValue* v, std::string name)
+      : reply(webkit_script_message_reply_ref(r)),
+        value(JSC_VALUE(g_object_ref(v))),
+        command(std::move(name)) {}
   ~Pending() {
+    if (!answered) answer(answer_error("Command " + command + " gave no answer"));
     webkit_script_message_reply_unref(reply);
     g_object_unref(value);
   }
@@ -101,7 +107,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   g_free(raw);
   if (m.status == MessageStatus::dropped) return TRUE;
 
-  auto pending = std::make_shared<Pending>(reply, value);
+  auto pending = std::make_shared<Pending>(reply, value, m.command);
   if (m.status == MessageStatus::malformed) {
     pending->answer(answer_error(std::string(malformed_text)));
     return TRUE;
