@@ -4,8 +4,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/acl.hpp"
@@ -24,14 +27,19 @@ struct ChannelSetup {
   std::string webview_label;  // label of the view itself
   const acl::Tables* tables = nullptr;
   acl::AppOrigin origin;
-  CommandHandler app_handler;        // the application's own commands
+  CommandHandler app_handler;  // the application's own commands
   AppInfo app;
   std::vector<std::string> plugins;  // names of the registered plugins, in order
   nlohmann::json plugin_settings;    // per plugin name, e.g. {"updater": {"endpoints": [], ...}}
+  // When set, replaces the check against `tables` (refusal text, or none to pass).
+  std::function<std::optional<std::string>(std::string_view command, const acl::CallSite& site)>
+      check;
 };
 
 // Puts the bridge into every top frame the view loads and answers its calls on the main thread.
-// Call before the first load; the channel lives as long as the view.
+// Call before the first load; the channel lives as long as the view. Each view needs its own
+// user content manager (the default). The built-in modules are made once, from the first
+// channel's setup, and shared by every view of the process.
 void install_channel(WebKitWebView* view, ChannelSetup setup);
 
 }  // namespace fw::ipc
