@@ -1,0 +1,37 @@
+# The executable of the shell, named by the configuration, with the web build embedded.
+if(NOT TARGET fw_gtk)
+  return()  # no window host in this build
+endif()
+file(READ ${CMAKE_CURRENT_LIST_DIR}/kelo.conf.json _kelo_conf)
+string(JSON KELO_BINARY_NAME GET "${_kelo_conf}" identity binaryName)
+string(JSON KELO_PRODUCT_NAME GET "${_kelo_conf}" identity productName)
+string(JSON KELO_VERSION GET "${_kelo_conf}" identity version)
+string(JSON _kelo_web_dist GET "${_kelo_conf}" build webDist)
+string(JSON _kelo_icon_count LENGTH "${_kelo_conf}" packaging icons)
+set(KELO_PACKAGING_ICONS "")
+math(EXPR _last "${_kelo_icon_count} - 1")
+foreach(i RANGE ${_last})
+  string(JSON _icon GET "${_kelo_conf}" packaging icons ${i})
+  list(APPEND KELO_PACKAGING_ICONS ${CMAKE_CURRENT_LIST_DIR}/${_icon})
+endforeach()
+cmake_path(ABSOLUTE_PATH _kelo_web_dist BASE_DIRECTORY ${CMAKE_CURRENT_LIST_DIR} NORMALIZE)
+string(REGEX REPLACE "/$" "" _kelo_web_dist "${_kelo_web_dist}")
+set(KELO_WEB_DIST ${_kelo_web_dist} CACHE PATH "The web build embedded into the shell")
+
+if(COMMAND fw_embed_assets)
+  fw_embed_assets(TARGET kelo_vivid_assets DIR ${KELO_WEB_DIST} SYMBOL kelo_vivid_assets)
+else()
+  # Stand-in until the asset table lands: one fixed page for every request.
+  add_library(kelo_vivid_assets STATIC ${CMAKE_CURRENT_LIST_DIR}/src/lib/assets_fallback.cpp)
+  target_link_libraries(kelo_vivid_assets PUBLIC fw_headers PRIVATE kelo_defaults)
+endif()
+
+# Links `target` as the shell's executable around the given host and asset libraries.
+function(kelo_shell_executable target host assets)
+  add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/src/main.cpp)
+  target_link_libraries(${target} PRIVATE kelo_startup ${host} ${assets} kelo_defaults)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
+endfunction()
+
+kelo_shell_executable(kelo-vivid fw_gtk kelo_vivid_assets)
+set_target_properties(kelo-vivid PROPERTIES OUTPUT_NAME ${KELO_BINARY_NAME})
