@@ -312,6 +312,15 @@ def case_two_instances(s, exe):
     check("MAXIMIZED_HORZ" in s.xprop("-id", str(w2), "_NET_WM_STATE"), "second window changed")
 
 
+def case_close_ends(s, exe):
+    shell = s.start_shell(exe)
+    w = s.window_of(shell)
+    s.run("wmctrl", "-i", "-c", hex(w))
+    rc = wait_for("the shell to end after its last window closed",
+                  lambda: shell.poll() is not None) and shell.returncode
+    check(rc == 0, f"exit code {rc} after closing: {s.log(shell)}")
+
+
 def case_no_display(s, exe):
     env = dict(s.env)
     env.pop("DISPLAY", None)
@@ -331,6 +340,7 @@ CASES = {
     "page": case_page,
     "arguments_ignored": case_arguments_ignored,
     "two_instances": case_two_instances,
+    "close_ends": case_close_ends,
     "no_display": case_no_display,
 }
 NEEDS_NO_DISPLAY = {"no_display"}
