@@ -1,7 +1,4 @@
 # The executable of the shell, named by the configuration, with the web build embedded.
-if(NOT TARGET fw_gtk)
-  return()  # no window host in this build
-endif()
 file(READ ${CMAKE_CURRENT_LIST_DIR}/kelo.conf.json _kelo_conf)
 string(JSON KELO_BINARY_NAME GET "${_kelo_conf}" identity binaryName)
 string(JSON KELO_PRODUCT_NAME GET "${_kelo_conf}" identity productName)
@@ -17,6 +14,19 @@ endforeach()
 cmake_path(ABSOLUTE_PATH _kelo_web_dist BASE_DIRECTORY ${CMAKE_CURRENT_LIST_DIR} NORMALIZE)
 string(REGEX REPLACE "/$" "" _kelo_web_dist "${_kelo_web_dist}")
 set(KELO_WEB_DIST ${_kelo_web_dist} CACHE PATH "The web build embedded into the shell")
+set(KELO_EXE_NAME ${KELO_BINARY_NAME})
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" _ "${KELO_VERSION}")
+set(KELO_VERSION_MAJOR ${CMAKE_MATCH_1})
+set(KELO_VERSION_MINOR ${CMAKE_MATCH_2})
+set(KELO_VERSION_PATCH ${CMAKE_MATCH_3})
+set(_kelo_ico ${KELO_PACKAGING_ICONS})
+list(FILTER _kelo_ico INCLUDE REGEX "\\.ico$")
+list(GET _kelo_ico 0 KELO_ICON_ICO)  # the executable's icon resource on Windows
+set(KELO_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/kelo-vivid.manifest)
+
+if(NOT TARGET fw_gtk)
+  return()  # no window host in this build
+endif()
 
 if(COMMAND fw_embed_assets)
   fw_embed_assets(TARGET kelo_vivid_assets DIR ${KELO_WEB_DIST} SYMBOL kelo_vivid_assets)
