@@ -23,6 +23,7 @@ static void answer(WebKitURISchemeRequest* request, gpointer) {
   }
   const char* type = g_str_has_suffix(path.c_str(), ".js")    ? "text/javascript"
                      : g_str_has_suffix(path.c_str(), ".css") ? "text/css"
+                     : g_str_has_suffix(path.c_str(), ".svg") ? "image/svg+xml"
                                                               : "text/html";
   GInputStream* stream = g_memory_input_stream_new_from_data(data, gssize(size), g_free);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(size));

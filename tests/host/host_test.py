@@ -275,6 +275,34 @@ def case_one_window(s, exe):
     check('"main"' in role, f"label: {role}")
 
 
+def cmdlines_of_children(pid):
+    out = []
+    for d in os.listdir("/proc"):
+        if not d.isdigit():
+            continue
+        try:
+            with open(f"/proc/{d}/stat") as f:
+                ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            if ppid == pid:
+                with open(f"/proc/{d}/cmdline", "rb") as f:
+                    out.append(f.read().split(b"\0"))
+        except OSError:
+            continue
+    return out
+
+
+def case_sandboxed(s, exe):
+    shell = s.start_shell(exe)
+    s.window_of(shell)
+    def web_process_in_bwrap():
+        for argv in cmdlines_of_children(shell.pid):
+            if argv and os.path.basename(argv[0]) == b"bwrap" and any(
+                    a.endswith(b"WebKitWebProcess") for a in argv):
+                return True
+        return None
+    wait_for("the web process inside the sandbox (bwrap)", web_process_in_bwrap)
+
+
 def case_page(s, exe):
     shell = s.start_shell(exe)
     w = s.window_of(shell)
@@ -289,8 +317,28 @@ def case_page(s, exe):
     wait_for("a rendered page in the window", colours)
 
 
+def pixel(s, w, x, y):
+    shot = os.path.join(s.tmp, "pixel.png")
+    s.run("import", "-window", str(w), shot)
+    out = subprocess.run(["convert", shot, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                         capture_output=True, text=True).stdout.strip()
+    return out
+
+
+def case_page_served(s, exe):
+    """With the fixture web build: its script checks the scheme's answers and turns the page
+    green, or red with the reason."""
+    shell = s.start_shell(exe)
+    w = s.window_of(shell)
+    _, _, width, height = s.geometry(w)
+    verdict = wait_for("the fixture page's verdict", lambda: (lambda p: p if p in (
+        "srgb(0,200,83)", "srgb(213,0,0)") else None)(pixel(s, w, width // 2, height // 2)))
+    check(verdict == "srgb(0,200,83)", "the fixture page found a wrong answer (red)")
+
+
 def case_arguments_ignored(s, exe):
-    shell = s.start_shell(exe, "--help", "--version", "-x", "kelo://elsewhere/", "/nonexistent")
+    shell = s.start_shell(exe, "--help", "--version", "--display=:9999", "--gtk-debug=all", "-x",
+                          "kelo://elsewhere/", "/nonexistent")
     w = s.window_of(shell)
     wa = s.work_area()
     wait_for("the frame to fill the work area", lambda: frame(s, w) == wa)
@@ -337,7 +385,9 @@ CASES = {
     "title": case_title,
     "icon": case_icon,
     "one_window": case_one_window,
+    "sandboxed": case_sandboxed,
     "page": case_page,
+    "page_served": case_page_served,
     "arguments_ignored": case_arguments_ignored,
     "two_instances": case_two_instances,
     "close_ends": case_close_ends,
