@@ -20,12 +20,12 @@ std::string current_thread_name() {
 
 std::string fatal_report(std::string_view thread, std::string_view message,
                          const std::source_location& where) {
-  std::string r = "thread '";
-  r += thread;
-  r += "' failed at ";
-  r += where.file_name();
-  r += ":" + std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n";
-  r += message;
+  const std::string line = std::to_string(where.line());
+  const std::string column = std::to_string(where.column());
+  std::string r;
+  r.reserve(64 + thread.size() + message.size());
+  r.append("thread '").append(thread).append("' failed at ").append(where.file_name());
+  r.append(":").append(line).append(":").append(column).append(":\n").append(message);
   return r;
 }
 
