@@ -19,6 +19,16 @@ TEST(Context, HoldsEverythingTheApplicationNeeds) {
   EXPECT_EQ(c.default_window_icon->height, 32u);
 }
 
+TEST(Context, HoldsTheCompiledInPermissionTables) {
+  fw::Context c = kelo::build_context(generated::kelo_vivid_assets);
+  const fw::acl::AppOrigin origin{"kelo", "localhost", ""};
+  const fw::acl::CallSite main_page{"main", "main", "kelo://localhost/index.html"};
+  const fw::acl::CallSite other_window{"other", "other", "kelo://localhost/index.html"};
+  EXPECT_FALSE(fw::acl::check(c.tables, "plugin:process|restart", main_page, origin));
+  EXPECT_TRUE(fw::acl::check(c.tables, "plugin:process|exit", main_page, origin));
+  EXPECT_TRUE(fw::acl::check(c.tables, "plugin:process|restart", other_window, origin));
+}
+
 TEST(Context, MovesOutOfTheStartupThreadIntact) {
   fw::Context c =
       kelo::create_context([] { return kelo::build_context(generated::kelo_vivid_assets); });
