@@ -65,10 +65,12 @@ JoinResult run_on_thread(const std::string& name, std::size_t stack_size,
   Job j{name.substr(0, 15), &job};
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
-  if (rc == 0) rc = pthread_attr_setstacksize(&attr, stack_size);
   pthread_t thread{};
-  if (rc == 0) rc = pthread_create(&thread, &attr, trampoline, &j);
-  pthread_attr_destroy(&attr);
+  if (rc == 0) {
+    rc = pthread_attr_setstacksize(&attr, stack_size);
+    if (rc == 0) rc = pthread_create(&thread, &attr, trampoline, &j);
+    pthread_attr_destroy(&attr);
+  }
   if (rc != 0) {
     r.start_error = os_error_debug(rc);
     return r;
