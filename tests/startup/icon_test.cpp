@@ -79,7 +79,7 @@ TEST(Icon, UndecodableImageGivesNoIcon) {
 }
 
 TEST(Icon, ShellIconDecodesToRgbaAtTheLargeIconSize) {
-  for (int size : {32, 0, 48}) {
+  for (int size : {32, 0, 48, 40}) {  // 40: the 48 image scaled down
     auto icon = fw::decode_ico(kelo::icon_file(), size);
     ASSERT_TRUE(icon) << size;
     const std::uint32_t want = std::uint32_t(fw::large_icon_size(size));
