@@ -13,11 +13,7 @@ constexpr int kReportedLargeIconSize = 32;
 fw::Context build_context(const fw::AssetTable& assets) {
   fw::Config config = build_config();
   fw::PackageInfo package = build_package_info(config);
-#ifdef KELO_HAVE_ACL
   fw::acl::Tables tables = fw::acl::build_tables();
-#else
-  fw::acl::Tables tables{};  // no grant yet: no page call passes
-#endif
   fw::AssetProvider provider(assets);
   auto icon = fw::decode_ico(icon_file(), fw::large_icon_size(kReportedLargeIconSize));
   return fw::Context{std::move(config), std::move(package), std::move(tables), provider,

@@ -8,27 +8,14 @@
 #include <framework/thread.hpp>
 #include <optional>
 
-#include "context.hpp"
-#ifdef KELO_HAVE_COMMANDS
 #include "commands.hpp"
-#endif
+#include "context.hpp"
 
 namespace generated {
 extern const fw::AssetTable kelo_vivid_assets;  // the embedded web build
 }
 
 namespace kelo {
-namespace {
-
-fw::CommandHandler app_handler() {
-#ifdef KELO_HAVE_COMMANDS
-  return dispatch_app_command;
-#else
-  return [](fw::InvokeRequest&) { return false; };
-#endif
-}
-
-}  // namespace
 
 fw::Context create_context(const std::function<fw::Context()>& make, std::size_t stack) {
   std::optional<fw::Context> context;
@@ -48,7 +35,7 @@ void run() {
     fw::Builder builder;
     builder.plugin(fw::plugins::process());
     builder.plugin(fw::plugins::UpdaterBuilder{}.build());
-    builder.invoke_handler(app_handler());
+    builder.invoke_handler(dispatch_app_command);
     fw::Context context =
         create_context([] { return build_context(generated::kelo_vivid_assets); });
     fw::BuildResult built = std::move(builder).build(std::move(context));

@@ -41,12 +41,4 @@ add_library(kelo_startup STATIC
   ${CMAKE_CURRENT_BINARY_DIR}/generated/icon_file.cpp)
 target_include_directories(kelo_startup PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The host library (fw_gtk, or its benchmark twin) is chosen by whoever links the executable.
-target_link_libraries(kelo_startup PUBLIC fw_core PRIVATE kelo_defaults)
-if(TARGET fw_acl)
-  target_link_libraries(kelo_startup PUBLIC fw_acl)
-  target_compile_definitions(kelo_startup PRIVATE KELO_HAVE_ACL)
-endif()
-if(TARGET kelo_commands)
-  target_link_libraries(kelo_startup PUBLIC kelo_commands)
-  target_compile_definitions(kelo_startup PRIVATE KELO_HAVE_COMMANDS)
-endif()
+target_link_libraries(kelo_startup PUBLIC fw_core fw_acl kelo_commands PRIVATE kelo_defaults)
