@@ -57,23 +57,51 @@ class Session:
         os.chmod(self.tmp, 0o700)
 
     def start_display(self):
+        # Xvfb picks a free display itself; should the window manager not come up (seen on
+        # a machine under heavy load), start both again rather than fail the case.
+        problems = []
+        for attempt in range(3):
+            xvfb, wm = self.try_display(attempt)
+            try:
+                wait_for("the window manager", lambda: "window id" in self.xprop(
+                    "-root", "_NET_SUPPORTING_WM_CHECK"), patience=PATIENCE / 3)
+                return
+            except Failure as e:
+                problems.append(f"{e}; Xvfb {'alive' if xvfb.poll() is None else 'ended'}, "
+                                f"openbox {'alive' if wm.poll() is None else 'ended'}: "
+                                f"{self.tail(f'openbox{attempt}.log')}")
+                for p in (wm, xvfb):
+                    if p.poll() is None:
+                        os.killpg(p.pid, signal.SIGKILL)
+                    p.wait()
+        raise Failure("no display with a window manager: " + " | ".join(problems))
+
+    def try_display(self, attempt):
         r, w = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1600x1000x24"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=self.logfile(f"xvfb{attempt}.log"),
             start_new_session=True)
         self.procs.append(xvfb)
         os.close(w)
-        number = b""
         with os.fdopen(r, "rb") as f:
             number = f.readline().strip()
-        check(number, "Xvfb reported no display number")
+        check(number, f"Xvfb reported no display number: {self.tail(f'xvfb{attempt}.log')}")
         self.env["DISPLAY"] = ":" + number.decode()
-        ob = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-        self.procs.append(ob)
-        wait_for("the window manager", lambda: "window id" in self.xprop("-root",
-                                                                          "_NET_SUPPORTING_WM_CHECK"))
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=self.logfile(f"openbox{attempt}.log"), start_new_session=True)
+        self.procs.append(wm)
+        return xvfb, wm
+
+    def logfile(self, name):
+        return open(os.path.join(self.tmp, name), "wb")
+
+    def tail(self, name):
+        try:
+            with open(os.path.join(self.tmp, name), "rb") as f:
+                return f.read()[-600:].decode(errors="replace")
+        except OSError:
+            return ""
 
     def start_shell(self, exe, *args, env=None):
         log = open(os.path.join(self.tmp, f"shell{len(self.procs)}.log"), "w+b")
@@ -363,10 +391,22 @@ def case_two_instances(s, exe):
 def case_close_ends(s, exe):
     shell = s.start_shell(exe)
     w = s.window_of(shell)
-    s.run("wmctrl", "-i", "-c", hex(w))
-    rc = wait_for("the shell to end after its last window closed",
-                  lambda: shell.poll() is not None) and shell.returncode
-    check(rc == 0, f"exit code {rc} after closing: {s.log(shell)}")
+    asked = [0.0]
+
+    def ended():
+        if shell.poll() is not None:
+            return True
+        # A close request that arrives while the window manager is still settling can be
+        # dropped; asking again is harmless.
+        if w in s.clients() and time.monotonic() - asked[0] > 2:
+            s.run("wmctrl", "-i", "-c", hex(w))
+            asked[0] = time.monotonic()
+        return None
+    try:
+        wait_for("the shell to end after its last window closed", ended)
+    except Failure as e:
+        raise Failure(f"{e}; window still listed: {w in s.clients()}; log: {s.log(shell)}")
+    check(shell.returncode == 0, f"exit code {shell.returncode} after closing: {s.log(shell)}")
 
 
 def case_no_display(s, exe):
