@@ -67,6 +67,7 @@ class Session:
                     "-root", "_NET_SUPPORTING_WM_CHECK"), patience=PATIENCE / 3)
                 return
             except Failure as e:
+                print(f"note: display attempt {attempt + 1} had no window manager", file=sys.stderr)
                 problems.append(f"{e}; Xvfb {'alive' if xvfb.poll() is None else 'ended'}, "
                                 f"openbox {'alive' if wm.poll() is None else 'ended'}: "
                                 f"{self.tail(f'openbox{attempt}.log')}")
