@@ -28,13 +28,7 @@ if(NOT TARGET fw_gtk)
   return()  # no window host in this build
 endif()
 
-if(COMMAND fw_embed_assets)
-  fw_embed_assets(TARGET kelo_vivid_assets DIR ${KELO_WEB_DIST} SYMBOL kelo_vivid_assets)
-else()
-  # Stand-in until the asset table lands: one fixed page for every request.
-  add_library(kelo_vivid_assets STATIC ${CMAKE_CURRENT_LIST_DIR}/src/lib/assets_fallback.cpp)
-  target_link_libraries(kelo_vivid_assets PUBLIC fw_headers PRIVATE kelo_defaults)
-endif()
+fw_embed_assets(TARGET kelo_vivid_assets DIR ${KELO_WEB_DIST} SYMBOL kelo_vivid_assets)
 
 # Links `target` as the shell's executable around the given host and asset libraries.
 function(kelo_shell_executable target host assets)

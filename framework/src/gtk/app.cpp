@@ -6,10 +6,8 @@
 #include <cstdlib>
 
 #include "framework/builder.hpp"
-#include "scheme.hpp"
-#ifdef FW_HAVE_IPC_GTK
 #include "framework/gtk_channel.hpp"
-#endif
+#include "scheme.hpp"
 
 namespace fw {
 namespace {
@@ -80,9 +78,7 @@ class GtkApp final : public App {
     if (!view) return BuildError{BuildError::Kind::webview, "cannot create webview " + w.label};
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     if (w.user_agent) webkit_settings_set_user_agent(settings, w.user_agent->c_str());
-#ifdef FW_HAVE_IPC_GTK
-    install_channel(WEBKIT_WEB_VIEW(view), w);
-#endif
+    install_channel(WEBKIT_WEB_VIEW(view), w);  // before the first load
 #ifdef FW_LOAD_PROBE
     // Benchmark builds only: report when the start page has finished loading.
     g_signal_connect(view, "load-changed",
@@ -107,7 +103,6 @@ class GtkApp final : public App {
     return std::nullopt;
   }
 
-#ifdef FW_HAVE_IPC_GTK
   void install_channel(WebKitWebView* view, const WindowConfig& w) {
     ipc::ChannelSetup setup;
     setup.window_label = w.label;
@@ -121,7 +116,6 @@ class GtkApp final : public App {
     setup.plugin_settings = context_.config.plugins;
     ipc::install_channel(view, std::move(setup));
   }
-#endif
 
   GdkPixbuf* icon() {
     if (!icon_) {
