@@ -2,6 +2,11 @@
 add_library(kelo_defaults INTERFACE)
 target_compile_options(kelo_defaults INTERFACE
   -Wall -Wextra -Wpedantic -Werror -Wshadow -Wconversion -Wno-sign-conversion)
+# GCC 12 at -O3 reports a false -Wrestrict overlap inside std::string concatenation (GCC bug
+# 105329); the release preset would not build with it as an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(kelo_defaults INTERFACE -Wno-restrict)
+endif()
 if(KELO_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${_san})
