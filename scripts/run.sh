@@ -5,6 +5,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
-exe=build/release/desktop/kelo-vivid
-if [[ -x "$exe" ]]; then exec "$exe"; fi
-echo "built; the window host is not part of this build yet" >&2
+exec build/release/desktop/kelo-vivid
