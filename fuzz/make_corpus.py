@@ -202,6 +202,21 @@ def scale_line():
     write("fuzz_scale_line", [b"".join(s) for s in scripts])
 
 
+def serve_asset():
+    seeds = []
+    for path in ("tests/assets/serve_test.cpp", "tests/assets/resolve_test.cpp"):
+        for _, data, _ in literals(path):
+            prefix = b"kelo://localhost"
+            if data.startswith(prefix):
+                seeds.append(b"\x00" + data[len(prefix):])
+            else:
+                seeds.append(b"\x01" + data)
+                seeds.append(b"\x00/" + data)
+    seeds.append(b"\x00/" + b"../" * 2000 + b"index.txt")
+    seeds.append(b"\x00/" + b"a" * 4000)
+    write("fuzz_serve_asset", seeds)
+
+
 if __name__ == "__main__":
     acl_check()
     acl_pattern()
@@ -209,3 +224,4 @@ if __name__ == "__main__":
     utf16()
     socket_address()
     scale_line()
+    serve_asset()
