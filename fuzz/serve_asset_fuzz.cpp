@@ -12,6 +12,7 @@
 #include "framework/assets.hpp"
 #include "fuzz_assets_fixture.hpp"
 #include "require.hpp"
+#include "resolve.hpp"
 #include "sniff.hpp"
 
 namespace {
@@ -174,10 +175,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string uri =
       (data[0] & 1u) != 0 ? std::string(rest) : std::string(prefix) + std::string(rest);
 
+  // The same bytes as a file's contents: sniffing reads any bytes, and the rules compose.
+  const std::vector<std::uint8_t> raw(data + 1, data + size);
+  const auto sniffed = fw::assets::sniff(raw);
+  require(!sniffed || sniffed->find('/') != std::string_view::npos, "a sniffed type is a type");
+  require(fw::assets::content_type(rest, raw) == expected_type(rest, raw),
+          "an .svg is never sniffed and a sniffed text/plain defers to the extension");
+
   const fw::AssetResponse got = fw::serve_asset(assets(), uri, prefix, origin);
   require(got.allow_origin == origin, "every answer carries the application's origin");
 
   const std::string path = path_of(uri);
+  require(fw::assets::request_path(uri, prefix) == path, "the request path follows the steps");
+  require(fw::assets::lookup_key(path) == key_of(path), "the lookup key follows the steps");
   std::optional<std::string> resolved;
   std::optional<std::vector<std::uint8_t>> bytes;
   for (const std::string& key : {key_of(path), key_of(path + ".html"), key_of(path + "/index.html"),
