@@ -217,6 +217,30 @@ def serve_asset():
     write("fuzz_serve_asset", seeds)
 
 
+def ipc_message():
+    tests = ROOT / "tests/ipc/message_test.cpp"
+    if not tests.exists():
+        return
+    key = b"0123456789abcdef0123456789abcdef"
+    seeds = []
+    for _, data, _ in literals("tests/ipc/message_test.cpp"):
+        if data[:2] in (b'j"', b'b"', b"x\"", b"jx"):
+            for page in (b"\x00", b"\x01"):
+                seeds.append(page + key + data)
+        else:
+            seeds.append(b"\x00" + data)
+    for path in ("tests/dispatch/dispatch_test.cpp",):
+        for _, data, _ in literals(path):
+            if data[:1] == b"{":
+                for command in (b"print_raw", b"read_scale"):
+                    seeds.append(b"\x01" + key + b'j"' + command + b'"' + data)
+    for command in (b"list_printers", b"plugin:echo|say", b"plugin:app|version", b"nosuch"):
+        for page in (b"\x00", b"\x01"):
+            seeds.append(page + key + b'j"' + command + b'"{}')
+    seeds.append(b"\x01" + key + b'b"print_raw"AAH/')
+    write("fuzz_ipc_message", seeds)
+
+
 if __name__ == "__main__":
     acl_check()
     acl_pattern()
@@ -225,3 +249,4 @@ if __name__ == "__main__":
     socket_address()
     scale_line()
     serve_asset()
+    ipc_message()
