@@ -241,6 +241,25 @@ def ipc_message():
     write("fuzz_ipc_message", seeds)
 
 
+def modules():
+    source = (ROOT / "fuzz/modules_fuzz.cpp").read_text(encoding="utf-8")
+    listed = lambda name: re.findall(r'"([a-z_]+)"', source.split(name + "[] = {")[1].split("}")[0])
+    module_names, commands = listed("module_names"), listed("commands")
+    seeds = []
+    for row in in_calls("tests/modules/modules_test.cpp", "CallCase"):
+        if len(row) < 3:
+            continue
+        module, command, body = (f.decode("utf-8", "replace") for f in row[:3])
+        if module in module_names and command in commands:
+            kind = 0x80 if len(row) > 5 and b"bytes" in row[5] else 0
+            seeds.append(bytes([module_names.index(module) | kind, commands.index(command)]) +
+                         row[2])
+    # A payload this deep overflowed a 1 MiB stack before the body reader had a depth limit.
+    seeds.append(bytes([module_names.index("event"), commands.index("emit")]) +
+                 b'{"event":"e","payload":' + b"[" * 2000 + b"]" * 2000 + b"}")
+    write("fuzz_modules", seeds)
+
+
 if __name__ == "__main__":
     acl_check()
     acl_pattern()
@@ -250,3 +269,4 @@ if __name__ == "__main__":
     scale_line()
     serve_asset()
     ipc_message()
+    modules()
