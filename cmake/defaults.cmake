@@ -12,6 +12,13 @@ if(KELO_SANITIZE)
   add_compile_options(${_san})
   add_link_options(${_san})
 endif()
+# Coverage for libFuzzer in every library; only the fuzz targets link the fuzzer's main.
+if(KELO_FUZZ)
+  set(_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  add_compile_options(${_fuzz})
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # Adds a subdirectory only when it has a CMakeLists.txt, so areas can land one by one.
 function(kelo_add_area dir)

@@ -103,6 +103,12 @@ TEST_P(ModuleCallTest, Answers) {
   EXPECT_EQ(o.answer.payload, c.payload);
 }
 
+// An emit whose body holds `containers` arrays and objects, the body's own object included.
+std::string nested_payload(std::size_t containers) {
+  return R"({"event":"e","payload":)" + std::string(containers - 1, '[') +
+         std::string(containers - 1, ']') + "}";
+}
+
 const std::string title_json = "\"کلو آژانس و تاکسی\u200cتلفنی\"";
 const std::string left_monitor =
     R"({"name":"Left","position":{"x":0,"y":0},"scaleFactor":1.0,"size":{"height":1080,"width":1920},"workArea":{"position":{"x":0,"y":0},"size":{"height":1040,"width":1920}}})";
@@ -195,6 +201,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "map"},
         CallCase{"path", "normalize", "{\"path\":", false,
                  "invalid args `path` for command `normalize`: the arguments are not valid JSON"},
+        // Deep nesting is refused before any value is copied or written out, which would
+        // recurse once per level: 128 arrays and objects in all pass, one more does not.
+        CallCase{"event", "emit", nested_payload(128), true, "null"},
+        CallCase{"event", "emit", nested_payload(129), false,
+                 "invalid args `event` for command `emit`: recursion limit exceeded"},
+        CallCase{"event", "emit", nested_payload(100000), false,
+                 "invalid args `event` for command `emit`: recursion limit exceeded"},
+        CallCase{
+            "window", "title",
+            R"({"label":"main","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+            false, "invalid args `label` for command `title`: recursion limit exceeded"},
         CallCase{"path", "join", R"({"paths":["a",true]})", false,
                  "invalid args `paths` for command `join`: invalid type: boolean `true`, expected "
                  "a string"},

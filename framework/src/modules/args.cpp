@@ -40,7 +40,17 @@ Args::Args(ipc::ModuleCall& call) : call_(call) {
     bytes_ = true;
     return;
   }
-  object_ = nlohmann::json::parse(call.request.body, nullptr, false);
+  // Values are later copied and written out recursively, so a page must not nest them deep
+  // enough to exhaust the stack: past the limit the whole body is refused.
+  const auto depth_limit = [this](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+    if ((event == nlohmann::json::parse_event_t::object_start ||
+         event == nlohmann::json::parse_event_t::array_start) &&
+        depth >= max_depth)
+      too_deep_ = true;
+    return !too_deep_;
+  };
+  object_ = nlohmann::json::parse(call.request.body, depth_limit, false);
+  if (too_deep_) object_ = nlohmann::json(nlohmann::json::value_t::discarded);
 }
 
 void Args::fail(std::string_view key, const std::string& reason) {
@@ -52,6 +62,10 @@ const nlohmann::json* Args::find(std::string_view key) {
   if (bytes_) {
     fail(key, "command " + cmd + " expected a value for key " + std::string(key) +
                   " but the IPC call used a bytes payload");
+    return nullptr;
+  }
+  if (too_deep_) {
+    fail(key, "recursion limit exceeded");
     return nullptr;
   }
   if (object_.is_discarded()) {

@@ -20,6 +20,9 @@ std::string invalid_args_text(std::string_view key, std::string_view command,
 
 class Args {
  public:
+  // Arrays and objects nested deeper than this make the whole body fail.
+  static constexpr int max_depth = 128;
+
   explicit Args(ipc::ModuleCall& call);
 
   // Required keys.
@@ -41,6 +44,7 @@ class Args {
   ipc::ModuleCall& call_;
   nlohmann::json object_;
   bool bytes_ = false;
+  bool too_deep_ = false;
 };
 
 }  // namespace fw::modules
