@@ -21,6 +21,9 @@ add_library(PkgConfig::BROTLI INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::BROTLI INTERFACE brotlidec_static)
 
 if(KELO_BUILD_TESTS)
+  # Tests are listed when CTest runs, under the Wine prefix the test script prepared, not by
+  # starting Wine during the build.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
