@@ -25,7 +25,8 @@ struct Wsa {
 // A socket bound to a free loopback port; listening or not.
 class Loopback {
  public:
-  explicit Loopback(bool listen) : socket_(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+  explicit Loopback(bool listen, int backlog = 4)
+      : socket_(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -33,7 +34,7 @@ class Loopback {
     int size = sizeof a;
     getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &size);
     port_ = ntohs(a.sin_port);
-    if (listen) ::listen(socket_, 4);
+    if (listen) ::listen(socket_, backlog);
   }
   Loopback(const Loopback&) = delete;
   Loopback& operator=(const Loopback&) = delete;
@@ -124,6 +125,29 @@ TEST(NetworkPrint, RefusedConnectionGivesTheSystemTextAndWinsockNumber) {
               system ==
                   "No connection could be made because the target machine actively refused it.")
       << system;
+}
+
+// A listener that accepts nothing and whose queue is full: the system drops further
+// connection attempts, which then never complete.
+TEST(NetworkPrint, UnansweredConnectionTimesOut) {
+  Wsa wsa;
+  const Loopback busy(true, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(static_cast<u_short>(std::stoi(busy.address().substr(10))));
+  std::vector<SOCKET> fillers;
+  for (int i = 0; i < 8; ++i) {
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    u_long non_blocking = 1;
+    ioctlsocket(s, FIONBIO, &non_blocking);
+    connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    fillers.push_back(s);
+  }
+  const auto result = kelo::print_raw("network", busy.address(), every_byte_value());
+  for (const SOCKET s : fillers) closesocket(s);
+  ASSERT_TRUE(std::holds_alternative<kelo::ErrorText>(result));
+  EXPECT_EQ(std::get<kelo::ErrorText>(result).text, "اتصال به چاپگر: connection timed out");
 }
 
 struct OsTextCase {
