@@ -116,7 +116,14 @@ def main(wine_run, test_exe):
                   file=sys.stderr)
             return 1
         print("the printer received the receipt's 1024 bytes exactly")
-        return 0
+        # Once more with no scheduler to talk to: an empty list, not an error.
+        env = dict(os.environ, CUPS_SERVER=str(root / "no-such.sock"), KELO_QUEUE="")
+        with open(log, "wb") as out:
+            rc = subprocess.run([wine_run, test_exe, "--gtest_filter=*NoScheduler*"], env=env,
+                                stdin=subprocess.DEVNULL, stdout=out,
+                                stderr=subprocess.STDOUT).returncode
+        sys.stdout.write(log.read_text(errors="replace"))
+        return rc
     finally:
         subprocess.run(["cancel", "-h", str(sock), "-a"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)

@@ -36,7 +36,7 @@ bool is_invalid_printer_text(const std::string& text) {
 }
 
 TEST(WineSpooler, ListsTheQueueAsAUsbPrinterNamedByItself) {
-  ASSERT_FALSE(queue().empty());
+  if (queue().empty()) GTEST_SKIP() << "no queue in this run";
   const auto listed = kelo::list_printers();
   ASSERT_TRUE(std::holds_alternative<std::vector<kelo::PrinterInfo>>(listed))
       << std::get<kelo::ErrorText>(listed).text;
@@ -51,6 +51,7 @@ TEST(WineSpooler, ListsTheQueueAsAUsbPrinterNamedByItself) {
 // Runs before the real print: a job sent anywhere by mistake would reach the printer first and
 // the driver would see the wrong bytes.
 TEST(WineSpooler, RefusedNamesAnswerInTheSpoolerForm) {
+  if (queue().empty()) GTEST_SKIP() << "no queue in this run";
   struct Row {
     const char* name;
     std::string printer;
@@ -67,7 +68,17 @@ TEST(WineSpooler, RefusedNamesAnswerInTheSpoolerForm) {
   }
 }
 
+// The driver's second run has no scheduler at all.
+TEST(WineSpooler, NoSchedulerListsNoPrinterAndNoError) {
+  if (!queue().empty()) GTEST_SKIP() << "a scheduler runs";
+  const auto listed = kelo::list_printers();
+  ASSERT_TRUE(std::holds_alternative<std::vector<kelo::PrinterInfo>>(listed))
+      << std::get<kelo::ErrorText>(listed).text;
+  EXPECT_TRUE(std::get<std::vector<kelo::PrinterInfo>>(listed).empty());
+}
+
 TEST(WineSpooler, RawJobReachesThePrinter) {
+  if (queue().empty()) GTEST_SKIP() << "no queue in this run";
   const auto result = kelo::print_raw("usb", queue(), receipt());
   EXPECT_EQ(error_of(result), "");
 }
