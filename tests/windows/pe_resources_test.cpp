@@ -138,8 +138,9 @@ TEST_F(VersionBlock, Strings) {
   }
 }
 
-// Read from the file's own headers: the GUI subsystem opens no console.
-TEST(ExecutableHeaders, SubsystemIsWindowsGui64Bit) {
+// Read from the file's own headers: the GUI subsystem opens no console; the main thread
+// reserves the usual 1 MiB.
+TEST(ExecutableHeaders, GuiSubsystem64BitWithA1MiBMainStack) {
   std::ifstream file(exe_path().c_str(), std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
   ASSERT_GT(bytes.size(), sizeof(IMAGE_DOS_HEADER));
@@ -152,6 +153,7 @@ TEST(ExecutableHeaders, SubsystemIsWindowsGui64Bit) {
   ASSERT_EQ(nt.Signature, IMAGE_NT_SIGNATURE);
   EXPECT_EQ(nt.FileHeader.Machine, IMAGE_FILE_MACHINE_AMD64);
   EXPECT_EQ(nt.OptionalHeader.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+  EXPECT_EQ(nt.OptionalHeader.SizeOfStackReserve, 0x100000u);
 }
 
 }  // namespace
