@@ -8,11 +8,7 @@ root=$PWD
 
 # The generators run on this machine during the cross build.
 if [[ ! -f build/dev/build.ninja ]]; then cmake --preset dev; fi
-tools=()
-for t in aclgen assetgen; do
-  if cmake --build --preset dev --target help | grep -q "^$t:"; then tools+=("$t"); fi
-done
-if [[ ${#tools[@]} -gt 0 ]]; then cmake --build --preset dev --target "${tools[@]}"; fi
+cmake --build --preset dev --target aclgen assetgen
 
 bash scripts/fetch-brotli.sh
 cmake --preset windows
