@@ -24,7 +24,7 @@ list(FILTER _kelo_ico INCLUDE REGEX "\\.ico$")
 list(GET _kelo_ico 0 KELO_ICON_ICO)  # the executable's icon resource on Windows
 set(KELO_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/kelo-vivid.manifest)
 
-if(NOT TARGET fw_gtk)
+if(NOT TARGET fw_gtk AND NOT TARGET fw_win32)
   return()  # no window host in this build
 endif()
 
@@ -37,5 +37,11 @@ function(kelo_shell_executable target host assets)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/desktop)
 endfunction()
 
-kelo_shell_executable(kelo-vivid fw_gtk kelo_vivid_assets)
+if(WIN32)
+  kelo_shell_executable(kelo-vivid fw_win32 kelo_vivid_assets)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/windows.cmake)
+  kelo_windows_resources(kelo-vivid)
+else()
+  kelo_shell_executable(kelo-vivid fw_gtk kelo_vivid_assets)
+endif()
 set_target_properties(kelo-vivid PROPERTIES OUTPUT_NAME ${KELO_BINARY_NAME})

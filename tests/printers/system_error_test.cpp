@@ -23,10 +23,12 @@ TEST(HresultFromWin32, MapsErrorsIntoTheWin32Facility) {
   EXPECT_EQ(hresult_from_win32(0x8007007Au), 0x8007007Au);
 }
 
+#ifndef _WIN32  // the Windows texts are checked with the Winsock ones in tests/windows
 TEST(OsErrorText, SystemTextWithTheErrorNumber) {
   EXPECT_EQ(os_error_text(ECONNREFUSED), "Connection refused (os error 111)");
   EXPECT_EQ(os_error_text(ETIMEDOUT), "Connection timed out (os error 110)");
 }
+#endif
 
 }  // namespace
 }  // namespace kelo::os

@@ -1,6 +1,9 @@
 #include "context.hpp"
 
 #include "config.hpp"
+#ifdef _WIN32
+#include "window_icon.hpp"
+#endif
 
 namespace kelo {
 namespace {
@@ -15,7 +18,11 @@ fw::Context build_context(const fw::AssetTable& assets) {
   fw::PackageInfo package = build_package_info(config);
   fw::acl::Tables tables = fw::acl::build_tables();
   fw::AssetProvider provider(assets);
+#ifdef _WIN32
+  auto icon = default_window_icon();  // from the executable's own icon resource
+#else
   auto icon = fw::decode_ico(icon_file(), fw::large_icon_size(kReportedLargeIconSize));
+#endif
   return fw::Context{std::move(config), std::move(package), std::move(tables), provider,
                      std::move(icon)};
 }

@@ -1,5 +1,5 @@
 # Start-up and the compiled-in context of the shell. The configuration file is the one source
-if(NOT TARGET fw_gtk)
+if(NOT TARGET fw_gtk AND NOT TARGET fw_win32)
   return()  # no window host in this build
 endif()
 # of truth: CMake reads it for build settings, and its text is compiled in for run time.
@@ -37,8 +37,14 @@ std::span<const std::uint8_t> icon_file() noexcept { return kIcon; }
 
 add_library(kelo_startup STATIC
   config.cpp context.cpp run.cpp
-  ${CMAKE_CURRENT_BINARY_DIR}/generated/config_text.cpp
-  ${CMAKE_CURRENT_BINARY_DIR}/generated/icon_file.cpp)
+  ${CMAKE_CURRENT_BINARY_DIR}/generated/config_text.cpp)
+if(WIN32)
+  # Windows loads the icon from the executable's resources (desktop/windows), not a copy.
+  target_sources(kelo_startup PRIVATE window_icon_win32.cpp)
+  target_link_libraries(kelo_startup PRIVATE kelo_os_window_icon)
+else()
+  target_sources(kelo_startup PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/icon_file.cpp)
+endif()
 target_include_directories(kelo_startup PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The host library (fw_gtk, or its benchmark twin) is chosen by whoever links the executable.
 target_link_libraries(kelo_startup PUBLIC fw_core fw_acl kelo_commands PRIVATE kelo_defaults)

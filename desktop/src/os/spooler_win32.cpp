@@ -34,6 +34,10 @@ Outcome<std::monostate> enumerate_printers(const PrinterRecordSink& sink) {
 
 Outcome<std::monostate> print_to_spooler(std::string_view printer,
                                          std::span<const std::uint8_t> data) {
+  // A NUL would end the name early and open another printer.
+  if (printer.find('\0') != std::string_view::npos) {
+    return spooler_error(ERROR_INVALID_PRINTER_NAME);
+  }
   std::u16string name16 = utf8_to_utf16(printer);
   std::wstring name(name16.begin(), name16.end());
   HANDLE handle = nullptr;
@@ -49,8 +53,11 @@ Outcome<std::monostate> print_to_spooler(std::string_view printer,
   }
   StartPagePrinter(handle);
   DWORD written = 0;
-  const BOOL ok = WritePrinter(handle, const_cast<std::uint8_t*>(data.data()),
-                               static_cast<DWORD>(data.size()), &written);
+  // A job of no bytes still passes a valid buffer.
+  std::uint8_t none = 0;
+  const BOOL ok =
+      WritePrinter(handle, data.empty() ? &none : const_cast<std::uint8_t*>(data.data()),
+                   static_cast<DWORD>(data.size()), &written);
   const DWORD write_error = ok ? 0 : GetLastError();
   EndPagePrinter(handle);
   EndDocPrinter(handle);

@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "winsock_text.hpp"
 #endif
 
 namespace kelo::os {
@@ -51,6 +53,8 @@ std::string win32_message(std::uint32_t error) {
 
 std::string os_error_text(int code) {
   std::string text = win32_message(static_cast<std::uint32_t>(code));
+  // Some systems (Wine) have no message for many Winsock errors: use Windows' own English text.
+  if (text.empty()) text = winsock_text(code);
   if (text.empty()) text = "Unknown error";
   return text + " (os error " + std::to_string(code) + ")";
 }

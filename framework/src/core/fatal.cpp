@@ -1,8 +1,12 @@
 #include "framework/fatal.hpp"
 
 #include <pthread.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <thread>
+#else
+#include <sys/syscall.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +14,19 @@
 
 namespace fw {
 
+#ifdef _WIN32
+namespace {
+// Static initialisation runs on the main thread.
+const std::thread::id main_thread = std::this_thread::get_id();
+}  // namespace
+#endif
+
 std::string current_thread_name() {
+#ifdef _WIN32
+  if (std::this_thread::get_id() == main_thread) return "main";
+#else
   if (static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) return "main";
+#endif
   char name[16] = {};
   if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == 0)
     return "<unnamed>";
@@ -31,7 +46,7 @@ std::string fatal_report(std::string_view thread, std::string_view message,
 
 void fatal(std::string_view message, std::source_location where) {
   std::string report = fatal_report(current_thread_name(), message, where) + "\n";
-  (void)!write(STDERR_FILENO, report.data(), report.size());
+  (void)!write(STDERR_FILENO, report.data(), static_cast<unsigned>(report.size()));
   throw FatalError(std::string(message));
 }
 

@@ -28,7 +28,7 @@ void* trampoline(void* arg) {
     j->failed = true;  // the report is already written
   } catch (const std::exception& e) {
     std::string report = fatal_report(j->name, e.what(), std::source_location::current()) + "\n";
-    (void)!write(STDERR_FILENO, report.data(), report.size());
+    (void)!write(STDERR_FILENO, report.data(), static_cast<unsigned>(report.size()));
     j->failed = true;
   }
   return nullptr;
@@ -53,7 +53,12 @@ const char* kind_of(int code) {
 
 std::string os_error_debug(int code) {
   char buf[256];
+#ifdef _WIN32
+  strerror_s(buf, sizeof buf, code);
+  const char* msg = buf;
+#else
   const char* msg = strerror_r(code, buf, sizeof buf);  // GNU form
+#endif
   std::string text = "Os { code: " + std::to_string(code) + ", kind: " + kind_of(code) +
                      ", message: \"" + msg + "\" }";
   return text;
