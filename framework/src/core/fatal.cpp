@@ -34,17 +34,17 @@ std::string current_thread_name() {
 }
 
 std::string fatal_report(std::string_view thread, std::string_view message,
-                         const std::source_location& where) {
-  const std::string line = std::to_string(where.line());
-  const std::string column = std::to_string(where.column());
+                         const SourcePlace& where) {
+  const std::string line = std::to_string(where.line);
+  const std::string column = std::to_string(where.column);
   std::string r;
   r.reserve(64 + thread.size() + message.size());
-  r.append("thread '").append(thread).append("' failed at ").append(where.file_name());
+  r.append("thread '").append(thread).append("' failed at ").append(where.file);
   r.append(":").append(line).append(":").append(column).append(":\n").append(message);
   return r;
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, SourcePlace where) {
   std::string report = fatal_report(current_thread_name(), message, where) + "\n";
   (void)!write(STDERR_FILENO, report.data(), static_cast<unsigned>(report.size()));
   throw FatalError(std::string(message));

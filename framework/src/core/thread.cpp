@@ -27,7 +27,7 @@ void* trampoline(void* arg) {
   } catch (const FatalError&) {
     j->failed = true;  // the report is already written
   } catch (const std::exception& e) {
-    std::string report = fatal_report(j->name, e.what(), std::source_location::current()) + "\n";
+    std::string report = fatal_report(j->name, e.what(), SourcePlace::current()) + "\n";
     (void)!write(STDERR_FILENO, report.data(), static_cast<unsigned>(report.size()));
     j->failed = true;
   }
