@@ -3,7 +3,6 @@
 #include <string>
 
 #include "resolve.hpp"
-#include "utf8.hpp"
 
 namespace {
 
@@ -88,40 +87,6 @@ TEST(LookupKey, HandlesThousandsOfSegments) {
   const std::string key = lookup_key(path);
   EXPECT_EQ(key.find("/./"), std::string::npos);
   EXPECT_EQ(key.substr(0, 6), "/../a/");
-}
-
-TEST(Utf8, ReplacesEachMaximalIllFormedSubpart) {
-  struct Case {
-    std::string in, out;
-  };
-  const Case cases[] = {
-      {"abc", "abc"},
-      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
-      {"\xFF", kFffd},
-      {"\x80", kFffd},
-      {"\xC0\x80", kFffd + kFffd},                          // overlong NUL
-      {"\xC1\xBF", kFffd + kFffd},                          // overlong
-      {"\xE0\x80\xAF", kFffd + kFffd + kFffd},              // overlong "/"
-      {"\xED\xA0\x80", kFffd + kFffd + kFffd},              // surrogate
-      {"\xF4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
-      {"\xE2\x82", kFffd},                                  // cut short
-      {"ab\xE2\x82"
-       "c",
-       "ab" + kFffd + "c"},
-      {"\xF0\x9F\x98"
-       "A",
-       kFffd + "A"},
-      {"0123456789\xFF"
-       "abcdefgh",
-       "0123456789" + kFffd + "abcdefgh"},
-      {"\0"s, "\0"s},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(fw::assets::utf8_lossy(c.in), c.out) << testing::PrintToString(c.in);
-    EXPECT_EQ(fw::assets::utf8_valid(c.in), c.in == c.out) << testing::PrintToString(c.in);
-  }
 }
 
 }  // namespace

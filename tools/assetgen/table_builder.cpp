@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "error.hpp"
+#include "framework/utf8.hpp"
 #include "perfect_hash.hpp"
-#include "utf8.hpp"
 
 namespace assetgen {
 
@@ -169,7 +169,7 @@ Table build_table(std::vector<InputFile> files, unsigned jobs) {
         table.streams[s].compressed = compress(bytes);
         table.streams[s].decoded_size = static_cast<std::uint32_t>(bytes.size());
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        table.streams[s].flags = fw::assets::utf8_valid(text) ? fw::AssetStream::kValidUtf8 : 0;
+        table.streams[s].flags = fw::utf8::is_valid(text) ? fw::AssetStream::kValidUtf8 : 0;
       } catch (const std::exception&) {
         failed = true;
       }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "framework/utf8.hpp"
+
 namespace kelo {
 
 namespace {
@@ -57,31 +59,14 @@ std::u16string utf8_to_utf16(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t len = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-      len = 1, c = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4, c = b0 & 0x07, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= text.size();
-    for (std::size_t k = 1; ok && k < len; ++k) {
-      const auto b = static_cast<unsigned char>(text[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      c = (c << 6) | (b & 0x3F);
-    }
-    ok = ok && c >= min && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    if (!ok) {
-      out += static_cast<char16_t>(0xDC00 + b0);
+    const fw::utf8::Decoded d = fw::utf8::decode_next(text, i);
+    if (d.code_point == fw::utf8::invalid) {
+      // Each byte of a bad stretch becomes its own lone surrogate.
+      out += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(text[i]));
       ++i;
       continue;
     }
+    char32_t c = d.code_point;
     if (c >= 0x10000) {
       c -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -89,7 +74,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
     } else {
       out += static_cast<char16_t>(c);
     }
-    i += len;
+    i += d.length;
   }
   return out;
 }

@@ -1,6 +1,6 @@
 #include "resolve.hpp"
 
-#include "utf8.hpp"
+#include "framework/utf8.hpp"
 
 namespace fw::assets {
 
@@ -38,7 +38,7 @@ std::string request_path(std::string_view uri, std::string_view prefix) {
   if (uri.substr(0, prefix.size()) == prefix) path = uri.substr(prefix.size());
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
   std::string decoded = percent_decode(path);
-  if (!utf8_valid(decoded)) decoded = utf8_lossy(decoded);
+  if (!utf8::is_valid(decoded)) decoded = utf8::lossy(decoded);
   if (!decoded.empty() && decoded.front() == '/') decoded.erase(0, 1);
   if (decoded.empty()) decoded = "index.html";
   return decoded;

@@ -3,9 +3,9 @@
 #include "entry_decode.hpp"
 #include "framework/asset_table.hpp"
 #include "framework/assets.hpp"
+#include "framework/utf8.hpp"
 #include "resolve.hpp"
 #include "sniff.hpp"
-#include "utf8.hpp"
 
 namespace fw {
 
@@ -32,8 +32,8 @@ AssetResponse serve_asset(const AssetProvider& assets, std::string_view uri,
     std::vector<std::uint8_t>* bytes = &decoded->bytes;
     // Pages are served as text; invalid UTF-8 in one becomes U+FFFD.
     const bool checked = (decoded->flags & AssetStream::kValidUtf8) != 0;
-    if (ends_with(key, ".html") && !checked && !assets::utf8_valid(as_text(*bytes))) {
-      const std::string text = assets::utf8_lossy(as_text(*bytes));
+    if (ends_with(key, ".html") && !checked && !utf8::is_valid(as_text(*bytes))) {
+      const std::string text = utf8::lossy(as_text(*bytes));
       bytes->assign(text.begin(), text.end());
     }
     response.status = 200;
