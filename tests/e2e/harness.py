@@ -5,6 +5,7 @@ import ctypes
 import http.server
 import json
 import os
+import random
 import select
 import shutil
 import signal
@@ -24,9 +25,6 @@ OTHER_PORT = 47811   # the same server on a second port: another origin
 PATIENCE = 90.0
 START_URL = "kelo://localhost/index.html"
 WEB_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web")
-# Names that resolve to this namespace's loopback through the private hosts file.
-HOSTS = ["kelo.localhost.example", "localhost.kelo", "kelo", "localhost.example"]
-
 
 class Failure(Exception):
     pass
@@ -52,28 +50,20 @@ def wait_for(what, probe, patience=PATIENCE):
 # --- namespace -----------------------------------------------------------------------------------
 
 def enter_namespace():
-    """Runs the rest of this program in new network and mount namespaces (loopback up, a private
-    hosts file). Exits with SKIP when that is not possible here."""
+    """Runs the rest of this program in a network namespace of its own, with loopback up.
+    Exits with SKIP when that is not possible here."""
     if os.environ.get("KELO_E2E_NAMESPACE") == "1":
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        hosts = tempfile.NamedTemporaryFile("w", prefix="kelo-e2e-hosts-", delete=False)
-        hosts.write("127.0.0.1 localhost " + " ".join(HOSTS) + "\n::1 localhost\n")
-        hosts.close()
-        os.chmod(hosts.name, 0o644)
-        r = subprocess.run(["mount", "--bind", hosts.name, "/etc/hosts"], capture_output=True)
-        os.unlink(hosts.name)  # the mount keeps the file
-        check(r.returncode == 0, f"cannot mount a private hosts file: {r.stderr!r}")
         return
     if os.geteuid() != 0 or shutil.which("unshare") is None or shutil.which("ip") is None:
         print("SKIP: needs root, unshare and ip for a private network namespace")
         sys.exit(SKIP)
-    probe = subprocess.run(["unshare", "-n", "-m", "true"], capture_output=True)
+    probe = subprocess.run(["unshare", "-n", "true"], capture_output=True)
     if probe.returncode != 0:
         print(f"SKIP: no network namespace here: {probe.stderr.decode(errors='replace')}")
         sys.exit(SKIP)
     env = dict(os.environ, KELO_E2E_NAMESPACE="1")
-    os.execvpe("unshare", ["unshare", "-n", "-m", "--propagation", "private", "--",
-                           sys.executable, *sys.argv], env)
+    os.execvpe("unshare", ["unshare", "-n", "--", sys.executable, *sys.argv], env)
 
 
 def become_subreaper():
@@ -126,7 +116,7 @@ class Report:
     def __init__(self):
         self.lock = threading.Condition()
         self.plans = {}  # page URL -> list of steps (dicts, or callables giving one)
-        self.default = None  # step for a URL with no plan of its own, or None for "stop"
+        self.default = None  # callable: URL with no plan of its own -> its step, or None
         self.results = []  # (from, step, result)
         self.requests = []  # (method, path) as they arrived
         self.sampler = None  # called with the call count on /sample
@@ -136,9 +126,14 @@ class Report:
             self.plans.setdefault(url, []).extend(steps)
 
     def next_step(self, url):
+        """The next planned step of the page at `url`; a page without a plan of its own gets
+        what `default(url)` gives."""
         with self.lock:
             queue = self.plans.get(url)
-            step = queue.pop(0) if queue else self.default
+            if queue is not None:
+                step = queue.pop(0) if queue else None
+            else:
+                step = (lambda: self.default(url)) if self.default else None
         if callable(step):
             step = step()
         return step or {"name": "stop"}
@@ -159,7 +154,8 @@ class Report:
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise Failure(f"gave up waiting for {what}; results so far: "
-                                  f"{json.dumps(self.results, ensure_ascii=False)[:3000]}")
+                                  f"{json.dumps(self.results, ensure_ascii=False)[:3000]}; "
+                                  f"last requests: {self.requests[-12:]}")
                 self.lock.wait(left)
 
     def result_of(self, url, step, patience=PATIENCE):
@@ -422,18 +418,39 @@ class Session:
         return p
 
     def start_display(self):
-        r, w = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
-            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=self.logfile("xvfb.log"),
-            start_new_session=True)
-        self.procs.append(xvfb)
-        os.close(w)
-        ready, _, _ = select.select([r], [], [], PATIENCE)
-        number = os.read(r, 64).strip() if ready else b""
-        os.close(r)
-        check(number, f"Xvfb reported no display number: {self.tail('xvfb.log')}")
-        self.env["DISPLAY"] = ":" + number.decode()
+        """An Xvfb of our own at a display number away from the low ones other suites take;
+        a display that does not answer (a number another namespace took at the same time) is
+        given up for another."""
+        problems = []
+        for attempt in range(5):
+            number = random.randrange(200, 4000)
+            if os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
+            log = f"xvfb{attempt}.log"
+            xvfb = subprocess.Popen(
+                ["Xvfb", f":{number}", "-nolisten", "tcp", "-screen", "0", "1280x800x24"],
+                stdout=subprocess.DEVNULL, stderr=self.logfile(log), start_new_session=True)
+            self.procs.append(xvfb)
+            env = dict(self.env, DISPLAY=f":{number}")
+
+            def answers():
+                if xvfb.poll() is not None:
+                    return "ended"
+                r = subprocess.run(["xprop", "-root", "_NET_SUPPORTED"], env=env,
+                                   capture_output=True, timeout=30)
+                return "up" if r.returncode == 0 else None
+            try:
+                state = wait_for("the display", answers, patience=20)
+            except Failure:
+                state = "silent"
+            if state == "up" and os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                self.env["DISPLAY"] = f":{number}"
+                return
+            problems.append(f":{number} {state}: {self.tail(log, 300)}")
+            if xvfb.poll() is None:
+                os.killpg(xvfb.pid, signal.SIGKILL)
+            xvfb.wait()
+        raise Failure("no display: " + " | ".join(problems))
 
     def start_cups(self):
         d = os.path.join(self.tmp, "cups")

@@ -2,6 +2,7 @@
 // same script runs in the shell's page, in pages the server serves and in frames, so every step
 // says where it ran.
 const SERVER = "http://127.0.0.1:47810";
+window.keloE2e = true;
 
 function post(path, value) {
   // text/plain keeps the request simple: no preflight from a kelo:// page.
@@ -50,8 +51,16 @@ const steps = {
   async navigate(p) {
     await post("/result", { from: location.href, step: "navigate", result: p.url });
     location.href = p.url;
-    await until(60000);
-    return "still here";
+    await until(p.patience || 60000);
+    return "still here";  // the engine did not go there
+  },
+
+  // Goes to a page of this page's own origin made from a blob.
+  async blob(p) {
+    const html = '<!DOCTYPE html><meta charset="utf-8"><p>blob</p><script src="' +
+                 location.origin + '/e2e.js"></script>';
+    const url = URL.createObjectURL(new Blob([html], { type: "text/html" }));
+    return steps.navigate({ url });
   },
 
   async frame(p) {
@@ -68,7 +77,9 @@ const steps = {
     const seen = { href: location.href, bridge: typeof bridge(), answers: [] };
     const onAnswer = (ev) => seen.answers.push(String(ev.detail));
     document.addEventListener("kelo-invoke-answer", onAnswer);
-    try { parent.document.addEventListener("kelo-invoke-answer", onAnswer); } catch (e) { seen.parent = "closed"; }
+    try {
+      if (parent !== window) parent.document.addEventListener("kelo-invoke-answer", onAnswer);
+    } catch (e) { seen.parent = "closed"; }
     const handlers = window.webkit && window.webkit.messageHandlers;
     seen.handlers = handlers ? "present" : "absent";
     for (const name of ["keloInvoke", "kelo", "invoke", "ipc", "__KELO__"]) {
@@ -79,8 +90,9 @@ const steps = {
         }
       } catch (e) { seen["posted_" + name] = "refused"; }
     }
-    for (const doc of [document, (() => { try { return parent.document; } catch (e) { return null; } })()]) {
-      if (!doc) continue;
+    const docs = [document];
+    try { if (parent !== window) docs.push(parent.document); } catch (e) { /* closed */ }
+    for (const doc of docs) {
       for (const d of p.details) doc.dispatchEvent(new CustomEvent("kelo-invoke-request", { detail: d }));
     }
     seen.calls = [];
