@@ -195,7 +195,7 @@ def case_serial_order(s, exe):
                 # its open before this one ends.
                 watch.events(0.3)
                 lines[path][0].send(lines[path][1])
-        return [k for k in seen].count((b.path, "close")) >= 1
+        return (b.path, "close") in seen
     harness.wait_for("both ports opened and closed", progress)
     check(seen == [(a.path, "open"), (a.path, "close"), (b.path, "open"), (b.path, "close")],
           f"opens and closes: {seen}")
@@ -484,8 +484,9 @@ def case_asset_paths(s, exe):
 
 def case_soak_short(s, exe):
     figures = soak.run(s, exe, total=5000, every=250)
-    fds = [f for _, _, _, f in figures.samples[1:]]
-    check(len(set(fds)) == 1, f"open descriptors changed: {fds}")
+    # Exact: every round of calls leaves the same descriptors open as the first.
+    fds = [soak.ours(f) for f in figures.fds[1:]]
+    check(all(f == fds[0] for f in fds), f"open descriptors changed:\n{figures.descriptor_changes()}")
     first, last = figures.samples[1][1], figures.samples[-1][1]
     check(last - first < 64 * 1024, f"RSS grew from {first} kB to {last} kB over 5,000 calls")
 

@@ -27,10 +27,40 @@ def mix(printer_port):
     ]
 
 
+def descriptors(pid):
+    """What each open descriptor of a process points at, sockets and pipes by kind only."""
+    out = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            target = os.readlink(f"/proc/{pid}/fd/{fd}")
+        except OSError:
+            continue
+        out.append(target.split(":[")[0] if ":[" in target else target)
+    return sorted(out)
+
+
+def ours(targets):
+    """Descriptors other than the ones WebKit's memory-pressure monitor opens once, a while after
+    start (/proc/meminfo, /proc/zoneinfo, the process's cgroup and its memory files)."""
+    return [t for t in targets if not (t.startswith("/proc/") or t.startswith("/sys/fs/cgroup/"))]
+
+
 class Figures:
     def __init__(self):
         self.samples = []  # (calls, RSS kB, PSS kB, descriptors)
+        self.fds = []  # what the descriptors were at each sample
         self.tally = {}
+
+    def descriptor_changes(self):
+        """Where the count of descriptors changed, and what was added or went."""
+        lines = []
+        for (a, b), (fa, fb) in zip(zip(self.samples, self.samples[1:]), zip(self.fds, self.fds[1:])):
+            if a[3] != b[3]:
+                gone = [x for x in fa if x not in fb or fa.count(x) > fb.count(x)]
+                new = [x for x in fb if x not in fa or fb.count(x) > fa.count(x)]
+                lines.append(f"  after {b[0]} calls: {a[3]} -> {b[3]} (+{sorted(set(new))} "
+                             f"-{sorted(set(gone))})")
+        return "\n".join(lines) or "  none"
 
     def column(self, i):
         return [row[i] for row in self.samples]
@@ -65,6 +95,7 @@ def run(s, exe, total, every):
 
     def sample(calls):
         figures.samples.append((calls, *harness.memory_of(s.shell.pid)))
+        figures.fds.append(descriptors(s.shell.pid))
     s.report.sampler = sample
     s.report.plan(START_URL, {"name": "soak", "params": {
         "total": total, "every": every, "mix": mix(printer.port)}})
@@ -95,6 +126,8 @@ def main():
     for k in sorted(figures.tally):
         print(f"  {figures.tally[k]:>7}  {k}")
     print(figures.summary())
+    print("descriptor changes:")
+    print(figures.descriptor_changes())
     return 0
 
 
