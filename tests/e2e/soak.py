@@ -97,6 +97,9 @@ def run(s, exe, total, every):
         figures.samples.append((calls, *harness.memory_of(s.shell.pid)))
         figures.fds.append(descriptors(s.shell.pid))
     s.report.sampler = sample
+    # Under AddressSanitizer freed memory waits in a quarantine of 256 MiB by default, which
+    # would read as growth; a small one keeps the figures about the shell.
+    s.env["ASAN_OPTIONS"] += ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64"
     s.report.plan(START_URL, {"name": "soak", "params": {
         "total": total, "every": every, "mix": mix(printer.port)}})
     s.start_shell(exe)
