@@ -362,8 +362,8 @@ def case_forged_key(s, exe):
 
 # Pages that look like the application's origin but are not it, each visited from the shell's
 # page in turn, and whether the engine must go there. (Names that need a resolver, such as
-# "kelo.localhost.example", are left out: the engine's resolver does not read a private hosts
-# file, and a failed load would end the chain of visits.)
+# "kelo.localhost.example", are left out: the engine never reached them from a private hosts
+# file, and a load that fails would end the chain of visits.)
 LOOK_ALIKES = [
     ("kelo://LocalHost/index.html", True),
     ("kelo://localhost.example/index.html", True),
