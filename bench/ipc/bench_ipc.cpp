@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "args.hpp"
 #include "framework/gtk_channel.hpp"
 
 namespace {
@@ -31,11 +32,13 @@ function bigData(n) { return Array.from({ length: n }, (_, i) => (i * 7) & 255);
 const data64k = bigData(65536);
 // About 64 KiB of JSON text: values 0..255 written with a comma each.
 const text64k = bigData(17400);
+const receipt = (data) => ({ kind: 'network', address: '192.168.1.50:9100', data });
 window.bench = {
   async invoke(n) { for (let i = 0; i < n; i++) await K.invoke('echo', {}); done(n); },
   async bare(n) { for (let i = 0; i < n; i++) await echo.postMessage('{}'); done(n); },
-  async data64k(n) { for (let i = 0; i < n; i++) await K.invoke('sum', { data: data64k }); done(n); },
-  async body64k(n) { for (let i = 0; i < n; i++) await K.invoke('sum', { data: text64k }); done(n); },
+  async data64k(n) { for (let i = 0; i < n; i++) await K.invoke('print', receipt(data64k)); done(n); },
+  async body64k(n) { for (let i = 0; i < n; i++) await K.invoke('print', receipt(text64k)); done(n); },
+  async body64kDom(n) { for (let i = 0; i < n; i++) await K.invoke('sum', receipt(text64k)); done(n); },
   async body64kLen(n) { for (let i = 0; i < n; i++) await K.invoke('len', { data: text64k }); done(n); },
   async bare64k(n) {
     for (let i = 0; i < n; i++) await echo.postMessage(JSON.stringify({ data: text64k }));
@@ -77,6 +80,18 @@ bool app_handler(fw::InvokeRequest& req) {
   }
   if (req.command == "len") {
     req.respond(fw::answer_ok(std::to_string(req.body.size())));
+    return true;
+  }
+  if (req.command == "print") {
+    // What a receipt costs the shell: its own argument decoder, as print_raw runs it.
+    auto args = kelo::decode_print_raw_args(req.kind, req.body);
+    if (const auto* error = std::get_if<kelo::ErrorText>(&args)) {
+      req.respond(fw::answer_error(error->text));
+      return true;
+    }
+    std::uint64_t sum = 0;
+    for (std::uint8_t v : std::get<kelo::PrintRawArgs>(args).data) sum += v;
+    req.respond(fw::answer_ok(std::to_string(sum)));
     return true;
   }
   if (req.command == "sum") {
@@ -128,6 +143,9 @@ void BM_Invoke64KiBDataArray(benchmark::State& s) {
 void BM_Invoke64KiBJsonBody(benchmark::State& s) {
   run_batches(s, "body64k", 10);
 }
+void BM_Invoke64KiBJsonBodyDom(benchmark::State& s) {
+  run_batches(s, "body64kDom", 10);
+}
 void BM_Invoke64KiBJsonBodyUnparsed(benchmark::State& s) {
   run_batches(s, "body64kLen", 10);
 }
@@ -139,6 +157,10 @@ void BM_BareEcho64KiB(benchmark::State& s) {
 BENCHMARK(BM_InvokeVsBareEcho)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Invoke64KiBDataArray)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Invoke64KiBJsonBody)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Invoke64KiBJsonBodyDom)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Invoke64KiBJsonBodyUnparsed)
     ->UseManualTime()
     ->Iterations(20)
@@ -221,10 +243,11 @@ int main(int argc, char** argv) {
   std::printf("64 KiB data array (65,536 values) end to end: median %.2f ms\n",
               median(samples_of("data64k")) / 1000);
   std::printf(
-      "64 KiB JSON body end to end: median %.2f ms with the handler parsing it "
-      "(goal <= 3 ms), %.2f ms unparsed; bare echo of the same text %.2f ms\n",
-      median(samples_of("body64k")) / 1000, median(samples_of("body64kLen")) / 1000,
-      median(samples_of("bare64k")) / 1000);
+      "64 KiB JSON body end to end: median %.2f ms decoded as print_raw (goal <= 3 ms), "
+      "%.2f ms parsed into a JSON document, %.2f ms unparsed; bare echo of the same text "
+      "%.2f ms\n",
+      median(samples_of("body64k")) / 1000, median(samples_of("body64kDom")) / 1000,
+      median(samples_of("body64kLen")) / 1000, median(samples_of("bare64k")) / 1000);
   benchmark::Shutdown();
   gtk_widget_destroy(window);
   if (xvfb > 0) {

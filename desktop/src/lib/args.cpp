@@ -259,6 +259,151 @@ class ArgsReader {
   std::string parse_error_;
 };
 
+// The usual body in one hand-written pass: an object whose values are plain strings, integers
+// that fit their slot and arrays of bytes. It gives up (false) on anything else, including
+// every body that would fail, and the streaming reader then reads the body from the start, so
+// results and texts are the reader's own.
+class PlainReader {
+ public:
+  PlainReader(std::string_view body, std::span<Slot> slots)
+      : p_(body.data()), end_(body.data() + body.size()), slots_(slots) {}
+
+  bool read() {
+    skip_space();
+    if (!take('{')) return false;
+    skip_space();
+    if (take('}')) return at_end();
+    for (;;) {
+      std::string key;
+      if (!read_string(key)) return false;
+      skip_space();
+      if (!take(':')) return false;
+      skip_space();
+      Slot* slot = nullptr;
+      for (Slot& s : slots_) {
+        if (s.key == key) slot = &s;
+      }
+      if (slot != nullptr) slot->restart();  // a repeated key counts with its last value
+      if (!read_value(slot)) return false;
+      skip_space();
+      if (take('}')) return at_end();
+      if (!take(',')) return false;
+      skip_space();
+    }
+  }
+
+ private:
+  static bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  void skip_space() {
+    while (p_ != end_ && is_space(*p_)) ++p_;
+  }
+  bool take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool at_end() {
+    skip_space();
+    return p_ == end_;
+  }
+
+  // A string literal; one with escapes or bytes beyond ASCII goes through the JSON library,
+  // which decodes and checks it exactly as the streaming reader would.
+  bool read_string(std::string& out) {
+    if (p_ == end_ || *p_ != '"') return false;
+    const char* start = ++p_;
+    bool plain = true;
+    while (p_ != end_ && *p_ != '"') {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        plain = false;
+        if (++p_ == end_) return false;
+      } else if (c >= 0x80) {
+        plain = false;
+      }
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    ++p_;
+    if (plain) {
+      out.assign(start, static_cast<std::size_t>(p_ - 1 - start));
+      return true;
+    }
+    const std::string_view literal(start - 1, static_cast<std::size_t>(p_ - start + 1));
+    auto value = nlohmann::json::parse(literal, nullptr, false);
+    if (!value.is_string()) return false;
+    out = value.get_ref<std::string&>();
+    return true;
+  }
+
+  // A non-negative integer of at most `max`, written without sign, fraction or exponent.
+  bool read_integer(std::uint64_t max, std::uint64_t& out) {
+    if (p_ == end_ || !is_digit(*p_)) return false;
+    std::uint64_t v = static_cast<std::uint64_t>(*p_++ - '0');
+    if (v == 0) {
+      if (p_ != end_ && is_digit(*p_)) return false;
+    } else {
+      while (p_ != end_ && is_digit(*p_)) {
+        v = v * 10 + static_cast<std::uint64_t>(*p_++ - '0');
+        if (v > max) return false;
+      }
+    }
+    if (p_ != end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+    out = v;
+    return true;
+  }
+
+  bool read_bytes(std::vector<std::uint8_t>* out) {
+    ++p_;  // '['
+    skip_space();
+    if (take(']')) return true;
+    for (;;) {
+      std::uint64_t v = 0;
+      if (!read_integer(0xff, v)) return false;
+      if (out != nullptr) out->push_back(static_cast<std::uint8_t>(v));
+      if (p_ != end_ && *p_ == ',') {
+        ++p_;
+      } else {
+        skip_space();
+        if (take(']')) return true;
+        if (!take(',')) return false;
+      }
+      skip_space();
+    }
+  }
+
+  bool read_value(Slot* slot) {
+    if (p_ == end_) return false;
+    const Want want = slot != nullptr ? slot->want : Want::string;
+    if (*p_ == '"') {
+      if (slot == nullptr) {
+        std::string ignored;
+        return read_string(ignored);
+      }
+      return want == Want::string && read_string(slot->text);
+    }
+    if (*p_ == '[') {
+      if (slot == nullptr) return read_bytes(nullptr);
+      return want == Want::bytes && read_bytes(&slot->bytes);
+    }
+    if (is_digit(*p_)) {
+      std::uint64_t v = 0;
+      if (slot == nullptr) return read_integer(0xffffffffu, v);
+      if (want != Want::u32 || !read_integer(0xffffffffu, v)) return false;
+      slot->number = static_cast<std::uint32_t>(v);
+      return true;
+    }
+    return false;
+  }
+
+  const char* p_;
+  const char* end_;
+  std::span<Slot> slots_;
+};
+
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
   std::string out = "invalid args `";
   out += key;
@@ -281,9 +426,12 @@ std::optional<ErrorText> decode(fw::BodyKind kind, std::string_view body, std::s
     reason += " but the IPC call used a bytes payload";
     return ErrorText{invalid_args(first_key, command, reason)};
   }
-  ArgsReader reader(slots);
-  if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader)) {
-    return ErrorText{invalid_args(first_key, command, reader.parse_error_text())};
+  if (!PlainReader(body, slots).read()) {
+    for (Slot& s : slots) s = Slot(s.key, s.want);
+    ArgsReader reader(slots);
+    if (!nlohmann::json::sax_parse(body.begin(), body.end(), &reader)) {
+      return ErrorText{invalid_args(first_key, command, reader.parse_error_text())};
+    }
   }
   for (const Slot& s : slots) {
     if (!s.present) {

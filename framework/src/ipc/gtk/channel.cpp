@@ -102,9 +102,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto* ch = static_cast<Channel*>(data);
   // Anything unanswered gets WebKit's automatic empty reply, which the bridge never passes on.
   if (!jsc_value_is_string(value)) return TRUE;
-  gchar* raw = jsc_value_to_string(value);
-  Message m = parse_message(raw ? std::string_view(raw) : std::string_view(), runtime().key);
-  g_free(raw);
+  // The text as UTF-8 bytes with its length: no scan for the end of a large body.
+  GBytes* raw = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* bytes = raw ? static_cast<const char*>(g_bytes_get_data(raw, &size)) : nullptr;
+  Message m =
+      parse_message(bytes ? std::string_view(bytes, size) : std::string_view(), runtime().key);
+  if (raw) g_bytes_unref(raw);
   if (m.status == MessageStatus::dropped) return TRUE;
 
   auto pending = std::make_shared<Pending>(reply, value, m.command);
