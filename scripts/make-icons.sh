@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Draws the Kelo brand mark (a teal rounded square with a white "K" made of strokes and an
-# amber dot) and writes the shell's icons. Run again after changing the drawing; the outputs are
-# committed so the build needs no ImageMagick.
+# Draws the Kelo brand mark of web-dist/brand/kelo.svg (an amber rounded square with a dark "K"
+# of three round-capped strokes, scaled from its 96-unit grid) and writes the shell's icons. Run
+# again after changing the mark; the outputs are committed so the build needs no ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")/../desktop/icons"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 convert -size 1024x1024 xc:none \
-  -fill '#0f766e' -draw 'roundrectangle 48,48 975,975 200,200' \
-  -fill white -draw 'rectangle 300,240 420,784' \
-  -stroke white -strokewidth 120 -draw 'line 430,520 700,250' -draw 'line 430,500 720,784' \
-  -stroke none -fill '#f59e0b' -draw 'circle 760,340 760,270' \
+  -fill '#f5b800' -draw 'roundrectangle 0,0 1023,1023 213,213' \
+  -fill none -stroke '#1c2430' -strokewidth 96 \
+  -draw 'stroke-linecap round stroke-linejoin round
+         line 320,235 320,789 line 320,533 640,235 line 448,427 683,789' \
   "PNG32:$work/master.png"
 
 mark() { convert "$work/master.png" -filter Lanczos -resize "$1x$1" -strip "PNG32:$2"; }

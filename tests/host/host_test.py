@@ -292,7 +292,8 @@ def case_icon(s, exe):
     check(argb[0] >> 24 == 0, "the corner of the mark is not transparent")
     centre_left = argb[16 * 32 + 4]
     a, r, g, b = centre_left >> 24, (centre_left >> 16) & 255, (centre_left >> 8) & 255, centre_left & 255
-    check(a == 255 and r < 60 and g > 90, f"the mark's teal is missing: ARGB {a},{r},{g},{b}")
+    check(a == 255 and r > 200 and g > 150 and b < 60,
+          f"the mark's amber is missing: ARGB {a},{r},{g},{b}")
 
 
 def case_one_window(s, exe):

@@ -86,12 +86,13 @@ TEST(Icon, ShellIconDecodesToRgbaAtTheLargeIconSize) {
     EXPECT_EQ(icon->width, want);
     EXPECT_EQ(icon->height, want);
     ASSERT_EQ(icon->rgba.size(), std::size_t(want) * want * 4);
-    // Corners are transparent (rounded mark); the mark's teal shows near the left edge.
+    // Corners are transparent (rounded mark); the mark's amber shows near the left edge.
     EXPECT_EQ(icon->rgba[3], 0);
     const std::size_t px = (std::size_t(want / 2) * want + want / 8) * 4;
     EXPECT_EQ(icon->rgba[px + 3], 255);
-    EXPECT_LT(icon->rgba[px + 0], 60);  // red
-    EXPECT_GT(icon->rgba[px + 1], 90);  // green
+    EXPECT_GT(icon->rgba[px + 0], 200);  // red
+    EXPECT_GT(icon->rgba[px + 1], 150);  // green
+    EXPECT_LT(icon->rgba[px + 2], 60);   // blue
   }
 }
 
