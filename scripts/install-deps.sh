@@ -14,7 +14,7 @@ packages=(
   cups cups-client cups-bsd libcups2-dev
   xvfb xauth openbox x11-utils wmctrl xdotool imagemagick fonts-noto-core
   python3 socat procps
-  libpng-dev bubblewrap
+  libpng-dev bubblewrap iproute2 util-linux
 )
 if [[ "${1:-}" == "--windows" || "${KELO_WINDOWS:-}" == 1 ]]; then
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
