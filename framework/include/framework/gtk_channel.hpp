@@ -4,11 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "framework/acl.hpp"
@@ -31,9 +28,6 @@ struct ChannelSetup {
   AppInfo app;
   std::vector<std::string> plugins;  // names of the registered plugins, in order
   nlohmann::json plugin_settings;    // per plugin name, e.g. {"updater": {"endpoints": [], ...}}
-  // When set, replaces the check against `tables` (refusal text, or none to pass).
-  std::function<std::optional<std::string>(std::string_view command, const acl::CallSite& site)>
-      check;
 };
 
 // Puts the bridge into every top frame the view loads and answers its calls on the main thread.

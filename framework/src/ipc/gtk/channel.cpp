@@ -135,7 +135,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 }
 
 CheckFn make_check(const ChannelSetup& setup) {
-  if (setup.check) return setup.check;
   if (setup.tables) {
     const acl::Tables* tables = setup.tables;
     const acl::AppOrigin origin = setup.origin;
