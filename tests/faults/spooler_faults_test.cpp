@@ -7,9 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "case_name.hpp"
 #include "cups_sandbox.hpp"
@@ -34,86 +32,6 @@ std::vector<std::uint8_t> job_bytes(std::size_t size, std::uint8_t tag) {
     data[i] = static_cast<std::uint8_t>(tag + i * 13 + i / 977);
   return data;
 }
-
-std::string directory_of(const std::string& path) {
-  return path.substr(0, path.rfind('/'));
-}
-
-// The cupsd that this process started for the sandbox whose files are in `dir`.
-pid_t scheduler_of(const std::string& dir) {
-  const std::string conf = dir + "/cupsd.conf";
-  DIR* proc = opendir("/proc");
-  pid_t found = -1;
-  while (const dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close_paren = line.rfind(')');
-    if (close_paren == std::string::npos) continue;
-    std::istringstream fields(line.substr(close_paren + 2));
-    char state = 0;
-    pid_t parent = 0;
-    fields >> state >> parent;
-    if (parent != ::getpid() || state == 'Z') continue;
-    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
-    const std::string args((std::istreambuf_iterator<char>(cmdline)), {});
-    if (args.find(conf) != std::string::npos) found = pid;
-  }
-  closedir(proc);
-  return found;
-}
-
-// Ends the sandbox's scheduler by its id. It is left for the sandbox to reap, so its id stays
-// ours until then.
-bool stop_scheduler(const CupsSandbox& cups, int signal) {
-  const pid_t pid = scheduler_of(directory_of(cups.socket()));
-  if (pid <= 0 || ::kill(pid, signal) != 0) return false;
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
-}
-
-// A second cupsd on the sandbox's files and socket, as a restart of the service would be.
-class Restarted {
- public:
-  explicit Restarted(const CupsSandbox& cups) : socket_(cups.socket()) {
-    const std::string dir = directory_of(socket_);
-    const std::string conf = dir + "/cupsd.conf", files = dir + "/cups-files.conf";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 300 && !accepting(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  }
-  Restarted(const Restarted&) = delete;
-  Restarted& operator=(const Restarted&) = delete;
-  ~Restarted() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  bool accepting() const {
-    if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != 0) return false;
-    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket_.c_str(), sizeof address.sun_path - 1);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(s);
-    return ok;
-  }
-
- private:
-  std::string socket_;
-  pid_t pid_ = -1;
-};
 
 bool lists(const std::string& name) {
   const auto listed = list_printers();
@@ -149,7 +67,7 @@ TEST_P(SchedulerStopped, CallsAnswerTheSpoolerErrorThenWorkAfterARestart) {
   ASSERT_EQ(error_of(print_raw("usb", name, first)), "");
   ASSERT_EQ(printer.wait_for(1).size(), 1u);
 
-  ASSERT_TRUE(stop_scheduler(cups, GetParam().signal));
+  ASSERT_TRUE(cups.stop(GetParam().signal));
   const int before = open_descriptors();
   const auto listed = list_printers();
   const auto* list_error = std::get_if<ErrorText>(&listed);
@@ -160,8 +78,8 @@ TEST_P(SchedulerStopped, CallsAnswerTheSpoolerErrorThenWorkAfterARestart) {
   EXPECT_EQ(list_error->text, print_error) << "one text for one cause";
   EXPECT_EQ(open_descriptors(), before) << descriptor_list();
 
-  Restarted again(cups);
-  ASSERT_TRUE(again.accepting());
+  cups.start();
+  ASSERT_TRUE(cups.running());
   // A killed scheduler may not have saved its queues; defining it again changes nothing else.
   ASSERT_TRUE(cups.add_raw_queue(name, printer.port()));
   EXPECT_TRUE(lists(name));
@@ -258,11 +176,10 @@ TEST(SchedulerKilled, WhileTakingTheDocumentTheCallEndsInTheSpoolerForm) {
   const int before = open_descriptors();
   std::string error = "not ended";
   std::thread worker([&] { error = error_of(print_raw("usb", name, data)); });
-  const std::string dir = directory_of(cups.socket());
-  for (int i = 0; i < 60000 && spooled(dir) < (1u << 20); ++i) {
+  for (int i = 0; i < 60000 && spooled(cups.dir()) < (1u << 20); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const bool stopped = stop_scheduler(cups, SIGKILL);
+  const bool stopped = cups.stop(SIGKILL);
   worker.join();
   ASSERT_TRUE(stopped);
   ::sigaction(SIGPIPE, &previous, nullptr);

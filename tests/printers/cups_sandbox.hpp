@@ -41,10 +41,23 @@ class CupsSandbox {
         << "/tmp\nCacheDir " << dir_ << "/cache\nStateDir " << dir_ << "/state\nErrorLog " << dir_
         << "/log/error_log\nAccessLog " << dir_ << "/log/access_log\nPageLog " << dir_
         << "/log/page_log\nFileDevice No\n";
+    start();
+  }
+  CupsSandbox(const CupsSandbox&) = delete;
+  CupsSandbox& operator=(const CupsSandbox&) = delete;
+  ~CupsSandbox() {
+    stop(SIGTERM);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  // Starts the scheduler on the sandbox's files and socket, as a restart of the service would,
+  // and waits until it accepts connections.
+  void start() {
+    if (dir_.empty() || pid_ > 0) return;
+    const std::string conf = dir_ + "/cupsd.conf";
+    const std::string files = dir_ + "/cups-files.conf";
     pid_ = ::fork();
     if (pid_ == 0) {
-      const std::string conf = dir_ + "/cupsd.conf";
-      const std::string files = dir_ + "/cups-files.conf";
       ::execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
                static_cast<char*>(nullptr));
       ::_exit(127);
@@ -53,14 +66,14 @@ class CupsSandbox {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
-  CupsSandbox(const CupsSandbox&) = delete;
-  CupsSandbox& operator=(const CupsSandbox&) = delete;
-  ~CupsSandbox() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+
+  // Ends the scheduler with `signal` and reaps it; false when none was running.
+  bool stop(int signal) {
+    if (pid_ <= 0) return false;
+    const bool sent = ::kill(pid_, signal) == 0;
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    return sent;
   }
 
   // The scheduler accepts connections on its socket.
@@ -75,6 +88,7 @@ class CupsSandbox {
     return ok;
   }
   const std::string& socket() const { return socket_; }
+  const std::string& dir() const { return dir_; }
 
   // The commands are built from our own names only.
   bool run(const std::string& command) const { return std::system(command.c_str()) == 0; }
