@@ -2,6 +2,7 @@
 display, the report server the fixture page talks to, TCP listeners, pseudo-terminals, a private
 cupsd, and the shell itself. Every wait is bounded; every process started here is ended here."""
 import ctypes
+import functools
 import http.server
 import json
 import os
@@ -19,33 +20,17 @@ import time
 import tty
 import urllib.parse
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import driver  # noqa: E402
+from driver import Failure, become_subreaper, check, reap_orphans  # noqa: E402,F401
+
 SKIP = 77
 REPORT_PORT = 47810  # written into the fixture page; safe because each run has its own network
 OTHER_PORT = 47811   # the same server on a second port: another origin
 PATIENCE = 90.0
 START_URL = "kelo://localhost/index.html"
 WEB_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web")
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def wait_for(what, probe, patience=PATIENCE):
-    deadline = time.monotonic() + patience
-    last = None
-    while True:
-        last = probe()
-        if last:
-            return last
-        if time.monotonic() > deadline:
-            raise Failure(f"gave up waiting for {what}; last seen: {last!r}")
-        time.sleep(0.05)
-
+wait_for = functools.partial(driver.wait_for, patience=PATIENCE)
 
 # --- namespace -----------------------------------------------------------------------------------
 
@@ -64,48 +49,6 @@ def enter_namespace():
         sys.exit(SKIP)
     env = dict(os.environ, KELO_E2E_NAMESPACE="1")
     os.execvpe("unshare", ["unshare", "-n", "--", sys.executable, *sys.argv], env)
-
-
-def become_subreaper():
-    """WebKit's helper processes outlive their parent; as subreaper they stay ours to end."""
-    ctypes.CDLL(None, use_errno=True).prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
-
-
-def children():
-    me = os.getpid()
-    out = []
-    for d in os.listdir("/proc"):
-        if d.isdigit():
-            try:
-                with open(f"/proc/{d}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat.rsplit(")", 1)[1].split()[1]) == me:
-                out.append(int(d))
-    return out
-
-
-def reap_orphans(own):
-    """Ends and reaps what is left of the processes this run started (`own` are their ids)."""
-    deadline = time.monotonic() + 10
-    while True:
-        kids = [k for k in children() if k not in own]
-        for pid in kids:
-            try:
-                os.kill(pid, signal.SIGKILL if time.monotonic() > deadline - 5 else signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        while True:
-            try:
-                pid, _ = os.waitpid(-1, os.WNOHANG)
-            except ChildProcessError:
-                return
-            if pid == 0:
-                break
-        if not kids or time.monotonic() > deadline:
-            return
-        time.sleep(0.05)
 
 
 # --- report server -------------------------------------------------------------------------------

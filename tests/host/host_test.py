@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real shell executable under its own Xvfb with openbox and checks what the X
 server sees. Usage: host_test.py EXECUTABLE CASE  (CASE as listed in CASES)."""
-import ctypes
+import functools
 import os
 import re
 import shutil
@@ -11,31 +11,14 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import driver  # noqa: E402
+from driver import Failure, become_subreaper, check, reap_orphans  # noqa: E402
+
 TITLE = "کلو آژانس و تاکسی\u200cتلفنی"
 FAILED_BUILD = "اجرای کلو ناموفق بود: "
 PATIENCE = 60.0  # seconds to wait for a state before calling it missing
-
-
-class Failure(Exception):
-    pass
-
-
-def check(cond, what):
-    if not cond:
-        raise Failure(what)
-
-
-def wait_for(what, probe, patience=PATIENCE):
-    """Polls `probe` until it returns a true value; fails with `what` and the last value."""
-    deadline = time.monotonic() + patience
-    last = None
-    while True:
-        last = probe()
-        if last:
-            return last
-        if time.monotonic() > deadline:
-            raise Failure(f"gave up waiting for {what}; last seen: {last!r}")
-        time.sleep(0.1)
+wait_for = functools.partial(driver.wait_for, patience=PATIENCE)
 
 
 class Session:
@@ -176,49 +159,6 @@ class Session:
                 p.wait()
         reap_orphans()
         shutil.rmtree(self.tmp, ignore_errors=True)
-
-
-def become_subreaper():
-    """Orphaned helpers of the shell (WebKit's processes) become our children, so that they
-    are ended and reaped here rather than left to an init that may not reap."""
-    PR_SET_CHILD_SUBREAPER = 36
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-def children():
-    me = os.getpid()
-    out = []
-    for d in os.listdir("/proc"):
-        if d.isdigit():
-            try:
-                with open(f"/proc/{d}/stat") as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            if int(stat.rsplit(")", 1)[1].split()[1]) == me:
-                out.append(int(d))
-    return out
-
-
-def reap_orphans():
-    deadline = time.monotonic() + 10
-    while True:
-        kids = children()
-        for pid in kids:
-            try:
-                os.kill(pid, signal.SIGKILL if time.monotonic() > deadline - 5 else signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        while True:
-            try:
-                pid, _ = os.waitpid(-1, os.WNOHANG)
-            except ChildProcessError:
-                return
-            if pid == 0:
-                break
-        if not kids or time.monotonic() > deadline:
-            return
-        time.sleep(0.05)
 
 
 def frame(s, w):
